@@ -1,0 +1,71 @@
+// The run: banner, input, output directory, the block-by-block scan, and the closing message.
+#include "extraction_run.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include "scenario_file.hpp"
+#include "split/mission_splitter.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tavrelin {
+namespace {
+
+// Large enough that the per-read cost vanishes, small enough to stay in cache.
+constexpr std::size_t kBlockSize = 256 * 1024;
+
+}  // namespace
+
+Outcome runExtraction(std::ostream& console, BoxStyle style) {
+    console << banner(style);
+
+    std::ifstream input;
+    if (const auto source = findScenarioFile()) {
+        input.open(*source, std::ios::in | std::ios::binary);
+    }
+    if (!input.is_open()) {
+        console << kInputMissing;
+        return Outcome::InputMissing;
+    }
+
+    // Neither step is fatal: if MISSIONS cannot be made or entered, the missions are
+    // written beside the resource file.
+    std::error_code ec;
+    const fs::path startDirectory = fs::current_path(ec);
+    fs::create_directory("MISSIONS", ec);
+    console << kDirectoryReady;
+    fs::current_path("MISSIONS", ec);
+    console << kExtracting << std::flush;
+
+    MissionSplitter splitter;
+    std::vector<std::uint8_t> block(kBlockSize);
+    while (input) {
+        input.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<std::size_t>(input.gcount());
+        if (got != 0 && !splitter.feed(std::span(block.data(), got))) {
+            console << kDestinationFailed;
+            return Outcome::DestinationFailed;
+        }
+    }
+    if (input.bad()) {
+        splitter.close();
+        console << kInputUnreadable;
+        return Outcome::InputUnreadable;
+    }
+
+    fs::current_path(startDirectory, ec);
+    if (!splitter.close()) {
+        console << kDestinationFailed;
+        return Outcome::DestinationFailed;
+    }
+    console << kDone;
+    return Outcome::Done;
+}
+
+}  // namespace tavrelin

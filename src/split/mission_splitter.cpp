@@ -1,0 +1,94 @@
+// The mark recogniser and the mission files it opens, byte by byte or block by block.
+#include "mission_splitter.hpp"
+
+#include <cstring>
+#include <utility>
+
+namespace tavrelin {
+
+std::string missionFileName(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < 2) {
+        digits.insert(0, 1, '0');
+    }
+    return "almap" + digits + ".alm";
+}
+
+MissionSplitter::MissionSplitter(std::filesystem::path directory) : directory_(std::move(directory)) {}
+
+bool MissionSplitter::feed(std::uint8_t byte) {
+    const bool markComplete = state_ == State::SawMark;
+    state_ = next(state_, byte);
+    if (markComplete && !startMission()) {
+        return false;
+    }
+    return !outputOpen_ || write(&byte, 1);
+}
+
+bool MissionSplitter::feed(std::span<const std::uint8_t> block) {
+    const std::uint8_t* const data = block.data();
+    const std::size_t size = block.size();
+    std::size_t runStart = 0;
+    std::size_t i = 0;
+    while (i < size) {
+        switch (state_) {
+        case State::Idle: {
+            const void* m = std::memchr(data + i, kMark[0], size - i);
+            if (m == nullptr) {
+                i = size;
+            } else {
+                i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(m) - data) + 1;
+                state_ = State::SawM;
+            }
+            break;
+        }
+        case State::SawM:
+        case State::SawM7:
+            state_ = next(state_, data[i++]);
+            break;
+        case State::SawMark:
+            // The bytes up to here, the mark included, end the previous mission.
+            if (outputOpen_ && !write(data + runStart, i - runStart)) {
+                return false;
+            }
+            state_ = State::Idle;
+            if (!startMission()) {
+                return false;
+            }
+            runStart = i++;
+            break;
+        }
+    }
+    return !outputOpen_ || write(data + runStart, size - runStart);
+}
+
+bool MissionSplitter::close() {
+    if (!missionFile_.is_open()) {
+        return true;
+    }
+    missionFile_.close();
+    return !missionFile_.fail();
+}
+
+bool MissionSplitter::startMission() {
+    const std::filesystem::path path = directory_ / missionFileName(missionNumber_);
+    if (outputOpen_) {
+        missionFile_.close();
+        if (missionFile_.fail()) {
+            return false;
+        }
+    }
+    ++missionNumber_;
+    outputOpen_ = true;
+    missionFile_.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    return missionFile_.is_open() && write(kMark, sizeof kMark);
+}
+
+bool MissionSplitter::write(const std::uint8_t* data, std::size_t size) {
+    if (size != 0) {
+        missionFile_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    return !missionFile_.fail();
+}
+
+}  // namespace tavrelin

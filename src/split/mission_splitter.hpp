@@ -1,0 +1,70 @@
+// MissionSplitter: cuts a byte stream at every "M7R" mark into numbered mission files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+
+namespace tavrelin {
+
+// Every mission in the resource file begins with these three bytes.
+inline constexpr std::uint8_t kMark[] = {'M', '7', 'R'};
+
+// "almap01.alm" ... "almap99.alm", then "almap100.alm" and on: at least two digits.
+std::string missionFileName(std::uint64_t number);
+
+class MissionSplitter {
+public:
+    enum class State { Idle, SawM, SawM7, SawMark };
+
+    // The recogniser. A mark counts only once the byte after its "R" arrives, and that byte is
+    // never examined; a broken partial match falls back to Idle without looking at the byte
+    // again, so the "M" in "M7M7R" that breaks the first match does not start a second one.
+    static constexpr State next(State state, std::uint8_t byte) {
+        switch (state) {
+        case State::Idle:
+            return byte == kMark[0] ? State::SawM : State::Idle;
+        case State::SawM:
+            return byte == kMark[1] ? State::SawM7 : State::Idle;
+        case State::SawM7:
+            return byte == kMark[2] ? State::SawMark : State::Idle;
+        case State::SawMark:
+            break;
+        }
+        return State::Idle;
+    }
+
+    // Mission files are created in `directory`; an empty path means the current directory.
+    explicit MissionSplitter(std::filesystem::path directory = {});
+
+    // Handles one byte. Returns false when a mission file cannot be created or written out;
+    // after that the splitter must not be fed again.
+    bool feed(std::uint8_t byte);
+
+    // Handles a block exactly as if its bytes were fed one by one, with the recogniser's
+    // state carried across block edges, but with one write per run of mission bytes.
+    bool feed(std::span<const std::uint8_t> block);
+
+    // Closes the current mission file, if any. Returns false if its data could not be
+    // written out; true when no file was ever opened.
+    bool close();
+
+    State state() const { return state_; }
+    // The number of the next mission file to be created; missions so far are this minus one.
+    std::uint64_t missionNumber() const { return missionNumber_; }
+
+private:
+    bool startMission();
+    bool write(const std::uint8_t* data, std::size_t size);
+
+    std::filesystem::path directory_;
+    State state_ = State::Idle;
+    std::uint64_t missionNumber_ = 1;
+    bool outputOpen_ = false;
+    std::ofstream missionFile_;
+};
+
+}  // namespace tavrelin

@@ -1,0 +1,360 @@
+// The built program run in a fresh scratch directory per case: console bytes, exit status, files.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scratch.hpp"
+#include "split/mission_splitter.hpp"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using tavrelin::MissionSplitter;
+using tavrelin::missionFileName;
+using tavrelin::test::entries;
+using tavrelin::test::missionFiles;
+using tavrelin::test::readFile;
+using tavrelin::test::ScratchDir;
+using tavrelin::test::writeFile;
+
+namespace {
+
+// Resolved once, from the directory CTest starts in: under Wine that also turns the
+// build tree's POSIX paths into drive paths.
+const fs::path kTool = fs::absolute(TAVRELIN_EXE).make_preferred();
+const fs::path kMakeScenario = fs::absolute(MAKE_SCENARIO_EXE).make_preferred();
+const fs::path kSample = fs::absolute(SAMPLE_SCENARIO).make_preferred();
+
+#ifdef _WIN32
+const std::string kEol = "\r\n";
+#else
+const std::string kEol = "\n";
+#endif
+
+// Console text as the program must write it: "\n" becomes the platform's line end.
+std::string text(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        out += c == '\n' ? kEol : std::string(1, c);
+    }
+    return out;
+}
+
+std::string cp437Banner() {
+    const std::string rule(40, '\xC4');
+    return text("\n\n"
+                "\xDA" + rule + "\xBF\n"
+                "\xB3             Tavrelin v.1.1             \xB3\n"
+                "\xC3" + rule + "\xB4\n"
+                "\xB3  Cuts SCENARIO.RES into mission files  \xB3\n"
+                "\xB3     one ALMAP file for each mission    \xB3\n"
+                "\xB3      for Turvin/Turvin 2/SoQ/SoQ 2     \xB3\n"
+                "\xB3" + std::string(40, ' ') + "\xB3\n"
+                "\xB3    FREEWARE - USE ON YOUR OWN RISK!    \xB3\n"
+                "\xC3" + rule + "\xB4\n"
+                "\xB3 Run this tool from your game directory \xB3\n"
+                "\xC0" + rule + "\xD9\n");
+}
+
+const std::string kScanStart = text("           \nExtracting in progress... ");
+const std::string kDone = text("Done!\n");
+const std::string kInputMissing = text("\nNo SCENARIO.RES found. Terminating...\n");
+const std::string kInputUnreadable = text("\nSCENARIO.RES can not be read. Terminating...\n");
+const std::string kDestinationFailed = text("\nDestination file can not be created. Terminating...\n");
+
+struct Outcome {
+    std::string console;
+    int status = -1;
+};
+
+// Runs `program` in `dir` with its standard output on a pipe.
+Outcome run(const fs::path& program, const fs::path& dir, const std::string& args = "") {
+    Outcome result;
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir);
+#ifdef _WIN32
+    // cmd /c strips one pair of quotes around the whole line.
+    const std::wstring command = L"\"\"" + program.wstring() + L"\"" +
+                                 fs::path(args).wstring() + L"\"";
+    FILE* pipe = _wpopen(command.c_str(), L"rb");
+#else
+    const std::string command = "'" + program.string() + "'" + args;
+    FILE* pipe = popen(command.c_str(), "r");
+#endif
+    if (pipe != nullptr) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            result.console.append(buffer, n);
+        }
+#ifdef _WIN32
+        result.status = _pclose(pipe);
+#else
+        const int raw = pclose(pipe);
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+    }
+    fs::current_path(saved);
+    return result;
+}
+
+Outcome runTool(const fs::path& dir, const std::string& args = "") {
+    return run(kTool, dir, args);
+}
+
+
+// Every mission file starts with the mark, all but the last end with the next one, and
+// together they give back the input from its first recognised mark, byte for byte.
+void expectMissionsRebuildInput(const std::string& input, const std::vector<std::string>& files) {
+    MissionSplitter::State state = MissionSplitter::State::Idle;
+    std::size_t firstMark = input.size();
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (state == MissionSplitter::State::SawMark) {
+            firstMark = i - 3;
+            break;
+        }
+        state = MissionSplitter::next(state, static_cast<std::uint8_t>(input[i]));
+    }
+    std::string rebuilt;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ASSERT_EQ(files[i].substr(0, 3), "M7R") << "mission " << i + 1;
+        if (i + 1 < files.size()) {
+            ASSERT_EQ(files[i].substr(files[i].size() - 3), "M7R") << "mission " << i + 1;
+        }
+        rebuilt += i == 0 ? files[i] : files[i].substr(3);
+    }
+    EXPECT_TRUE(rebuilt == input.substr(firstMark)) << "the missions do not rebuild the input";
+}
+
+TEST(EndToEnd, MissingInputCreatesNothing) {
+    ScratchDir dir;
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kInputMissing);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+TEST(EndToEnd, DirectoryNamedScenarioIsNoInput) {
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "scenario.res");
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kInputMissing);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"scenario.res"});
+}
+
+TEST(EndToEnd, EmptyInputLeavesMissionsEmpty) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "");
+    const Outcome r = runTool(dir.path(), " --help extra");
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "MISSIONS"));
+    EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+}
+
+TEST(EndToEnd, MissionBytesPassUnchanged) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "head\x1A\r\nM7R\r\n\x1A\n\r\0\xFF\r\r\nM7Rlast\n"s);
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"),
+              (std::vector<std::string>{"M7R\r\n\x1A\n\r\0\xFF\r\r\nM7R"s, "M7Rlast\n"}));
+}
+
+TEST(EndToEnd, SampleIsWhatTheGeneratorMakes) {
+    ScratchDir dir;
+    const Outcome r = run(kMakeScenario, dir.path(), " scenario.res");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(readFile(dir.path() / "scenario.res") == readFile(kSample));
+}
+
+TEST(EndToEnd, SampleSplitsIntoItsSixMissions) {
+    ScratchDir dir;
+    const std::string input = readFile(kSample).value_or("");
+    writeFile(dir.path() / "scenario.res", input);
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> files = missionFiles(dir.path() / "MISSIONS");
+    EXPECT_EQ(files.size(), 6u);
+    expectMissionsRebuildInput(input, files);
+}
+
+TEST(EndToEnd, InputOfManyBlocksSplitsExactly) {
+    // Several read blocks, so marks and partial marks fall on block edges.
+    ScratchDir dir;
+    ASSERT_EQ(run(kMakeScenario, dir.path(), " scenario.res 3000000 150 9").status, 0);
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> files = missionFiles(dir.path() / "MISSIONS");
+    EXPECT_EQ(files.size(), 150u);
+    expectMissionsRebuildInput(readFile(dir.path() / "scenario.res").value_or(""), files);
+}
+
+TEST(EndToEnd, SecondRunRewritesMissionFiles) {
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(out / "almap01.alm", std::string(5000, 'o'));
+    writeFile(out / "notes.txt", "keep me");
+    writeFile(dir.path() / "scenario.res", "M7RnewM7Rtwo");
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(out / "almap01.alm"), "M7RnewM7R");
+    EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo");
+    EXPECT_EQ(readFile(out / "notes.txt"), "keep me");
+}
+
+TEST(EndToEnd, FileNamedMissionsSendsMissionsBesideInput) {
+    ScratchDir dir;
+    writeFile(dir.path() / "MISSIONS", "a file");
+    writeFile(dir.path() / "scenario.res", "xM7RabM7Rc");
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(dir.path() / "MISSIONS"), "a file");
+    EXPECT_EQ(readFile(dir.path() / "almap01.alm"), "M7RabM7R");
+    EXPECT_EQ(readFile(dir.path() / "almap02.alm"), "M7Rc");
+}
+
+TEST(EndToEnd, MissionFileThatCannotBeCreatedStopsTheRun) {
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directories(out / "almap02.alm");
+    writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
+    EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"}));
+}
+
+TEST(EndToEnd, UpperCaseInputIsFound) {
+    ScratchDir dir;
+    writeFile(dir.path() / "SCENARIO.RES", "M7Rup");
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rup");
+}
+
+#ifndef _WIN32
+
+TEST(EndToEnd, ExactNameWinsThenFirstInByteOrder) {
+    struct Case {
+        std::vector<std::string> files;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {{"SCENARIO.RES", "scenario.res", "Scenario.Res"}, "scenario.res"},
+        {{"Scenario.res", "SCENARIO.RES", "sCENARIO.RES"}, "SCENARIO.RES"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        for (const std::string& name : c.files) {
+            writeFile(dir.path() / name, "M7R" + name);
+        }
+        EXPECT_EQ(runTool(dir.path()).status, 0);
+        EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7R" + c.chosen);
+    }
+}
+
+TEST(EndToEnd, LinkToInputCountsButDirectoryDoesNot) {
+    ScratchDir dir;
+    writeFile(dir.path() / "data.bin", "M7Rlinked");
+    fs::create_symlink("data.bin", dir.path() / "Scenario.Res");
+    fs::create_directory(dir.path() / "SCENARIO.RES");
+    EXPECT_EQ(runTool(dir.path()).status, 0);
+    EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rlinked");
+}
+
+TEST(EndToEnd, FullDiskIsReported) {
+    for (const char* full : {"almap01.alm", "almap02.alm"}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        fs::create_symlink("/dev/full", out / full);
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        const Outcome r = runTool(dir.path());
+        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << full;
+        EXPECT_EQ(r.status, 1) << full;
+        if (std::string_view(full) == "almap02.alm") {
+            EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
+        } else {
+            EXPECT_FALSE(fs::exists(out / "almap02.alm"));
+        }
+    }
+}
+
+TEST(EndToEnd, ReadErrorIsReported) {
+    // Reading /proc/self/mem at offset 0 fails with EIO.
+    ScratchDir dir;
+    fs::create_symlink("/proc/self/mem", dir.path() / "scenario.res");
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kInputUnreadable);
+    EXPECT_EQ(r.status, 1);
+}
+
+// Runs the tool with a terminal as standard output, under the given locale.
+std::string runInTerminal(const fs::path& dir, const char* locale) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    const std::string slave = ptsname(master);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int fd = open(slave.c_str(), O_RDWR);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 ||
+            setenv("LC_ALL", locale, 1) != 0) {
+            _exit(127);
+        }
+        execl(kTool.c_str(), kTool.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return output;
+}
+
+TEST(EndToEnd, Utf8TerminalGetsUtf8Box) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "");
+    const std::string utf8 = runInTerminal(dir.path(), "C.UTF-8");
+    std::string top = "\xE2\x94\x8C";
+    for (int i = 0; i < 40; ++i) {
+        top += "\xE2\x94\x80";
+    }
+    top += "\xE2\x94\x90";
+    EXPECT_NE(utf8.find(top), std::string::npos);
+    EXPECT_NE(utf8.find("\xE2\x94\x94"), std::string::npos);
+    EXPECT_EQ(utf8.find('\xDA'), std::string::npos);
+
+    const std::string plain = runInTerminal(dir.path(), "C");
+    EXPECT_NE(plain.find("\xDA" + std::string(40, '\xC4') + "\xBF"), std::string::npos);
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,36 @@
+// Test helpers: a fresh scratch directory per case, and whole-file reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrelin::test {
+
+// A new empty directory, removed with everything in it when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// Names of the entries of `dir`, sorted.
+std::vector<std::string> entries(const std::filesystem::path& dir);
+
+// The contents of the mission files in `dir`, in mission order; fails the test unless `dir`
+// holds exactly almap01.alm, almap02.alm, ... and nothing else.
+std::vector<std::string> missionFiles(const std::filesystem::path& dir);
+
+}  // namespace tavrelin::test

@@ -1,0 +1,197 @@
+// The splitter on byte arrays: the cutting rules, block feeding against byte feeding, names, failures.
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scratch.hpp"
+#include "split/mission_splitter.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::literals;
+using tavrelin::MissionSplitter;
+using tavrelin::missionFileName;
+using tavrelin::test::entries;
+using tavrelin::test::missionFiles;
+using tavrelin::test::readFile;
+using tavrelin::test::ScratchDir;
+using tavrelin::test::writeFile;
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+
+std::vector<std::string> splitByteByByte(std::string_view input, const fs::path& dir) {
+    MissionSplitter splitter(dir);
+    for (std::uint8_t b : bytesOf(input)) {
+        EXPECT_TRUE(splitter.feed(b));
+    }
+    EXPECT_TRUE(splitter.close());
+    return missionFiles(dir);
+}
+
+std::vector<std::string> splitInBlocks(std::string_view input, std::size_t blockSize, const fs::path& dir) {
+    MissionSplitter splitter(dir);
+    for (std::size_t at = 0; at < input.size(); at += blockSize) {
+        EXPECT_TRUE(splitter.feed(bytesOf(input.substr(at, blockSize))));
+    }
+    EXPECT_TRUE(splitter.close());
+    return missionFiles(dir);
+}
+
+struct Case {
+    std::string_view name;
+    std::string_view input;
+    std::vector<std::string> files;
+};
+
+const Case kCases[] = {
+    {"empty", ""sv, {}},
+    {"no_mark", "plain bytes"sv, {}},
+    {"mark_without_byte_after", "xyM7R"sv, {}},
+    {"two_missions", "xyM7RabcM7Rdef"sv, {"M7RabcM7R", "M7Rdef"}},
+    {"one_byte_body", "M7Ra"sv, {"M7Ra"}},
+    {"mark_in_last_three_bytes", "M7RabM7R"sv, {"M7RabM7R"}},
+    {"mark_right_after_mark", "M7RM7Rz"sv, {"M7RM7Rz"}},
+    {"broken_by_m", "MM7Rq"sv, {}},
+    {"broken_by_m_after_7", "M7M7Rq"sv, {}},
+    {"broken_by_7", "M77Rq"sv, {}},
+    {"lower_case", "m7rq"sv, {}},
+    {"third_mark_recognised", "M7RM7RM7Rz"sv, {"M7RM7RM7R", "M7Rz"}},
+    {"m_completing_mark", "M7RaM7RM7Rb"sv, {"M7RaM7R", "M7RM7Rb"}},
+    {"ends_in_partial_mark", "M7RabM7"sv, {"M7RabM7"}},
+    {"bytes_unchanged", "\x1A\0M7R\r\n\x1A\r\n\r\0\xFF\nM7R\x1A"sv, {"M7R\r\n\x1A\r\n\r\0\xFF\nM7R"s, "M7R\x1A"}},
+};
+
+class SplitterCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SplitterCase, ByteByByteWritesTheExpectedFiles) {
+    ScratchDir dir;
+    EXPECT_EQ(splitByteByByte(GetParam().input, dir.path()), GetParam().files);
+}
+
+TEST_P(SplitterCase, EveryBlockSizeMatchesByteByByte) {
+    const Case& c = GetParam();
+    for (std::size_t blockSize = 1; blockSize <= c.input.size() + 1; ++blockSize) {
+        ScratchDir dir;
+        EXPECT_EQ(splitInBlocks(c.input, blockSize, dir.path()), c.files) << "block size " << blockSize;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, SplitterCase, ::testing::ValuesIn(kCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Splitter, RandomBlocksOfADenseInputMatchByteByByte) {
+    // Few symbols, so marks, near-marks and marks across block edges are everywhere.
+    std::mt19937 random(7);
+    std::string input;
+    for (int i = 0; i < 20000; ++i) {
+        input += "M7Rx"[random() % 4];
+    }
+    ScratchDir reference;
+    const std::vector<std::string> expected = splitByteByByte(input, reference.path());
+    ASSERT_GT(expected.size(), 100u);
+    for (int round = 0; round < 5; ++round) {
+        ScratchDir dir;
+        MissionSplitter splitter(dir.path());
+        for (std::size_t at = 0; at < input.size();) {
+            const std::size_t size = std::min<std::size_t>(random() % 64, input.size() - at);
+            ASSERT_TRUE(splitter.feed(bytesOf(std::string_view(input).substr(at, size))));
+            at += size;
+        }
+        ASSERT_TRUE(splitter.close());
+        EXPECT_EQ(missionFiles(dir.path()), expected) << "round " << round;
+    }
+}
+
+TEST(Splitter, NamesHaveAtLeastTwoDigits) {
+    EXPECT_EQ(missionFileName(1), "almap01.alm");
+    EXPECT_EQ(missionFileName(9), "almap09.alm");
+    EXPECT_EQ(missionFileName(10), "almap10.alm");
+    EXPECT_EQ(missionFileName(20), "almap20.alm");
+    EXPECT_EQ(missionFileName(99), "almap99.alm");
+    EXPECT_EQ(missionFileName(100), "almap100.alm");
+    EXPECT_EQ(missionFileName(101), "almap101.alm");
+}
+
+TEST(Splitter, MissionsPastNinetyNineAreKept) {
+    std::string input;
+    for (int i = 0; i < 101; ++i) {
+        input += "M7Rx";
+    }
+    ScratchDir dir;
+    const std::vector<std::string> files = splitInBlocks(input, 7, dir.path());
+    ASSERT_EQ(files.size(), 101u);
+    EXPECT_EQ(files[99], "M7RxM7R");
+    EXPECT_EQ(files[100], "M7Rx");
+    EXPECT_TRUE(fs::exists(dir.path() / "almap100.alm"));
+}
+
+TEST(Splitter, MissionFileThatCannotBeCreatedStopsTheSplit) {
+    const std::string_view input = "M7RoneM7RtwoM7Rthree";
+    for (const bool inBlocks : {false, true}) {
+        ScratchDir dir;
+        fs::create_directory(dir.path() / "almap02.alm");
+        MissionSplitter splitter(dir.path());
+        bool ok = true;
+        if (inBlocks) {
+            ok = splitter.feed(bytesOf(input));
+        } else {
+            for (std::uint8_t b : bytesOf(input)) {
+                if (!(ok = splitter.feed(b))) {
+                    break;
+                }
+            }
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(readFile(dir.path() / "almap01.alm"), "M7RoneM7R");
+        EXPECT_TRUE(fs::is_directory(dir.path() / "almap02.alm"));
+        EXPECT_EQ(entries(dir.path()).size(), 2u);
+    }
+}
+
+#ifndef _WIN32
+TEST(Splitter, DataThatCannotBeWrittenOutIsReported) {
+    {
+        // The last mission: its close at the end of the input fails.
+        ScratchDir dir;
+        fs::create_symlink("/dev/full", dir.path() / "almap01.alm");
+        MissionSplitter splitter(dir.path());
+        EXPECT_TRUE(splitter.feed(bytesOf("M7Rabc")));
+        EXPECT_FALSE(splitter.close());
+    }
+    {
+        // An earlier mission: closing it at the next mark fails, so no new file is opened.
+        ScratchDir dir;
+        fs::create_symlink("/dev/full", dir.path() / "almap01.alm");
+        MissionSplitter splitter(dir.path());
+        EXPECT_FALSE(splitter.feed(bytesOf("M7RabcM7Rdef")));
+        EXPECT_FALSE(fs::exists(dir.path() / "almap02.alm"));
+    }
+    {
+        // A run too long for the stream's buffer fails at once.
+        ScratchDir dir;
+        fs::create_symlink("/dev/full", dir.path() / "almap01.alm");
+        MissionSplitter splitter(dir.path());
+        EXPECT_FALSE(splitter.feed(bytesOf("M7R" + std::string(1 << 20, 'x'))));
+    }
+}
+#endif
+
+TEST(Splitter, CloseWithoutMissionSucceeds) {
+    ScratchDir dir;
+    MissionSplitter splitter(dir.path());
+    EXPECT_TRUE(splitter.feed(bytesOf("no marks here")));
+    EXPECT_TRUE(splitter.close());
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+}  // namespace
