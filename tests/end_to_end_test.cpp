@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,7 @@ std::string text(std::string_view s) {
 
 std::string cp437Banner() {
     const std::string rule(40, '\xC4');
+    const std::string blank(40, ' ');
     return text("\n\n"
                 "\xDA" + rule + "\xBF\n"
                 "\xB3             Tavrelin v.1.1             \xB3\n"
@@ -61,7 +63,7 @@ std::string cp437Banner() {
                 "\xB3  Cuts SCENARIO.RES into mission files  \xB3\n"
                 "\xB3     one ALMAP file for each mission    \xB3\n"
                 "\xB3      for Turvin/Turvin 2/SoQ/SoQ 2     \xB3\n"
-                "\xB3" + std::string(40, ' ') + "\xB3\n"
+                "\xB3" + blank + "\xB3\n"
                 "\xB3    FREEWARE - USE ON YOUR OWN RISK!    \xB3\n"
                 "\xC3" + rule + "\xB4\n"
                 "\xB3 Run this tool from your game directory \xB3\n"
@@ -73,6 +75,13 @@ const std::string kDone = text("Done!\n");
 const std::string kInputMissing = text("\nNo SCENARIO.RES found. Terminating...\n");
 const std::string kInputUnreadable = text("\nSCENARIO.RES can not be read. Terminating...\n");
 const std::string kDestinationFailed = text("\nDestination file can not be created. Terminating...\n");
+
+// Cases that only a POSIX system can stage are skipped, by name, on Windows.
+#ifdef _WIN32
+#define SKIP_ON_WINDOWS(why) GTEST_SKIP() << why
+#else
+#define SKIP_ON_WINDOWS(why) static_cast<void>(0)
+#endif
 
 struct Outcome {
     std::string console;
@@ -90,7 +99,7 @@ Outcome run(const fs::path& program, const fs::path& dir, const std::string& arg
                                  fs::path(args).wstring() + L"\"";
     FILE* pipe = _wpopen(command.c_str(), L"rb");
 #else
-    const std::string command = "'" + program.string() + "'" + args;
+    const std::string command = std::string("'").append(program.string()).append("'").append(args);
     FILE* pipe = popen(command.c_str(), "r");
 #endif
     if (pipe != nullptr) {
@@ -204,6 +213,26 @@ TEST(EndToEnd, InputOfManyBlocksSplitsExactly) {
     expectMissionsRebuildInput(readFile(dir.path() / "scenario.res").value_or(""), files);
 }
 
+TEST(EndToEnd, InputPastFourGiBIsReadToTheEnd) {
+    // A sparse file: just over 4 GiB of zeros, then the only mission. A 32-bit count or position
+    // anywhere in the read loop would lose it.
+    ScratchDir dir;
+    const fs::path input = dir.path() / "scenario.res";
+    writeFile(input, "");
+    const std::uintmax_t zeros = 4112ull << 20;
+    fs::resize_file(input, zeros);
+    {
+        std::fstream f(input, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(zeros));
+        f << "M7Rtail";
+        ASSERT_TRUE(f.flush());
+    }
+    ASSERT_EQ(fs::file_size(input), zeros + 7);
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), std::vector<std::string>{"M7Rtail"});
+}
+
 TEST(EndToEnd, SecondRunRewritesMissionFiles) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
@@ -250,9 +279,8 @@ TEST(EndToEnd, UpperCaseInputIsFound) {
     EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rup");
 }
 
-#ifndef _WIN32
-
 TEST(EndToEnd, ExactNameWinsThenFirstInByteOrder) {
+    SKIP_ON_WINDOWS("names that differ only in case need a case-sensitive file system");
     struct Case {
         std::vector<std::string> files;
         std::string chosen;
@@ -272,6 +300,7 @@ TEST(EndToEnd, ExactNameWinsThenFirstInByteOrder) {
 }
 
 TEST(EndToEnd, LinkToInputCountsButDirectoryDoesNot) {
+    SKIP_ON_WINDOWS("needs symbolic links");
     ScratchDir dir;
     writeFile(dir.path() / "data.bin", "M7Rlinked");
     fs::create_symlink("data.bin", dir.path() / "Scenario.Res");
@@ -281,6 +310,7 @@ TEST(EndToEnd, LinkToInputCountsButDirectoryDoesNot) {
 }
 
 TEST(EndToEnd, FullDiskIsReported) {
+    SKIP_ON_WINDOWS("needs /dev/full");
     for (const char* full : {"almap01.alm", "almap02.alm"}) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
@@ -299,6 +329,7 @@ TEST(EndToEnd, FullDiskIsReported) {
 }
 
 TEST(EndToEnd, ReadErrorIsReported) {
+    SKIP_ON_WINDOWS("needs /proc/self/mem");
     // Reading /proc/self/mem at offset 0 fails with EIO.
     ScratchDir dir;
     fs::create_symlink("/proc/self/mem", dir.path() / "scenario.res");
@@ -307,6 +338,7 @@ TEST(EndToEnd, ReadErrorIsReported) {
     EXPECT_EQ(r.status, 1);
 }
 
+#ifndef _WIN32
 // Runs the tool with a terminal as standard output, under the given locale.
 std::string runInTerminal(const fs::path& dir, const char* locale) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -337,8 +369,12 @@ std::string runInTerminal(const fs::path& dir, const char* locale) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return output;
 }
+#endif
 
 TEST(EndToEnd, Utf8TerminalGetsUtf8Box) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a pseudo-terminal";
+#else
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "");
     const std::string utf8 = runInTerminal(dir.path(), "C.UTF-8");
@@ -352,9 +388,9 @@ TEST(EndToEnd, Utf8TerminalGetsUtf8Box) {
     EXPECT_EQ(utf8.find('\xDA'), std::string::npos);
 
     const std::string plain = runInTerminal(dir.path(), "C");
-    EXPECT_NE(plain.find("\xDA" + std::string(40, '\xC4') + "\xBF"), std::string::npos);
-}
-
+    const std::string rule(40, '\xC4');
+    EXPECT_NE(plain.find("\xDA" + rule + "\xBF"), std::string::npos);
 #endif
+}
 
 }  // namespace

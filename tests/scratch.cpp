@@ -19,10 +19,10 @@ ScratchDir::ScratchDir() {
     static std::atomic<unsigned> counter{0};
     std::string name = "tavrelin-test";
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
-        name += std::string("-") + info->test_suite_name() + "-" + info->name();
+        name.append("-").append(info->test_suite_name()).append("-").append(info->name());
     }
     std::ranges::replace_if(name, [](char c) { return c == '/' || c == '\\'; }, '_');
-    name += "-" + std::to_string(counter++);
+    name.append("-").append(std::to_string(counter++));
     std::error_code ec;
     path_ = fs::temp_directory_path(ec) / name;
     fs::remove_all(path_, ec);

@@ -71,6 +71,11 @@ const Case kCases[] = {
     {"bytes_unchanged", "\x1A\0M7R\r\n\x1A\r\n\r\0\xFF\nM7R\x1A"sv, {"M7R\r\n\x1A\r\n\r\0\xFF\nM7R"s, "M7R\x1A"}},
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SplitterCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SplitterCase, ByteByByteWritesTheExpectedFiles) {
@@ -158,8 +163,10 @@ TEST(Splitter, MissionFileThatCannotBeCreatedStopsTheSplit) {
     }
 }
 
-#ifndef _WIN32
 TEST(Splitter, DataThatCannotBeWrittenOutIsReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs /dev/full";
+#else
     {
         // The last mission: its close at the end of the input fails.
         ScratchDir dir;
@@ -183,8 +190,8 @@ TEST(Splitter, DataThatCannotBeWrittenOutIsReported) {
         MissionSplitter splitter(dir.path());
         EXPECT_FALSE(splitter.feed(bytesOf("M7R" + std::string(1 << 20, 'x'))));
     }
-}
 #endif
+}
 
 TEST(Splitter, CloseWithoutMissionSucceeds) {
     ScratchDir dir;
