@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <system_error>
-#include <vector>
 
 #include "scenario_file.hpp"
 #include "split/mission_splitter.hpp"
@@ -17,8 +17,12 @@ namespace fs = std::filesystem;
 namespace tavrelin {
 namespace {
 
-// Large enough that the per-read cost vanishes, small enough to stay in cache.
-constexpr std::size_t kBlockSize = 256 * 1024;
+// Large enough that the per-read cost vanishes, small enough to stay in cache. Page
+// alignment matters: the kernel's copy into a misaligned buffer runs at a fraction of
+// its speed on some processors.
+struct alignas(4096) Block {
+    std::uint8_t bytes[256 * 1024];
+};
 
 }  // namespace
 
@@ -44,11 +48,11 @@ Outcome runExtraction(std::ostream& console, BoxStyle style) {
     console << kExtracting << std::flush;
 
     MissionSplitter splitter;
-    std::vector<std::uint8_t> block(kBlockSize);
+    const auto block = std::make_unique<Block>();
     while (input) {
-        input.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
+        input.read(reinterpret_cast<char*>(block->bytes), static_cast<std::streamsize>(sizeof block->bytes));
         const auto got = static_cast<std::size_t>(input.gcount());
-        if (got != 0 && !splitter.feed(std::span(block.data(), got))) {
+        if (got != 0 && !splitter.feed(std::span(block->bytes, got))) {
             console << kDestinationFailed;
             return Outcome::DestinationFailed;
         }
