@@ -36,8 +36,13 @@ bool MissionSplitter::feed(std::span<const std::uint8_t> block) {
             const void* m = std::memchr(data + i, kMark[0], size - i);
             if (m == nullptr) {
                 i = size;
+                break;
+            }
+            i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(m) - data) + 1;
+            // Most "M"s are not followed by "7": settle that here, without a trip round the loop.
+            if (i < size && data[i] != kMark[1]) {
+                ++i;
             } else {
-                i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(m) - data) + 1;
                 state_ = State::SawM;
             }
             break;
