@@ -122,7 +122,6 @@ Outcome runTool(const fs::path& dir, const std::string& args = "") {
     return run(kTool, dir, args);
 }
 
-
 // Every mission file starts with the mark, all but the last end with the next one, and
 // together they give back the input from its first recognised mark, byte for byte.
 void expectMissionsRebuildInput(const std::string& input, const std::vector<std::string>& files) {

@@ -48,7 +48,7 @@ Outcome runExtraction(std::ostream& console, BoxStyle style) {
     console << kExtracting << std::flush;
 
     MissionSplitter splitter;
-    const auto block = std::make_unique<Block>();
+    const auto block = std::make_unique_for_overwrite<Block>();
     while (input) {
         input.read(reinterpret_cast<char*>(block->bytes), static_cast<std::streamsize>(sizeof block->bytes));
         const auto got = static_cast<std::size_t>(input.gcount());

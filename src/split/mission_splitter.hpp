@@ -52,16 +52,13 @@ public:
     // written out; true when no file was ever opened.
     bool close();
 
-    State state() const { return state_; }
-    // The number of the next mission file to be created; missions so far are this minus one.
-    std::uint64_t missionNumber() const { return missionNumber_; }
-
 private:
     bool startMission();
     bool write(const std::uint8_t* data, std::size_t size);
 
     std::filesystem::path directory_;
     State state_ = State::Idle;
+    // The number of the next mission file; 64 bits, as a resource file may pass 4 GiB.
     std::uint64_t missionNumber_ = 1;
     bool outputOpen_ = false;
     std::ofstream missionFile_;
