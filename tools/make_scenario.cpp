@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
     const std::uint64_t perMission = missions == 0 ? 0 : bytes / missions;
     for (std::uint64_t m = 1; m <= missions; ++m) {
         const std::uint64_t end = m == missions ? bytes : m * perMission;
+        // A pending partial match would swallow the mark's "M": break it off first.
+        if (!w.idle()) {
+            w.raw(" ");
+        }
         w.raw("M7R");
         w.raw("Mission " + std::to_string(m) + "\r\n");
         while (w.written() < end) {
