@@ -76,13 +76,6 @@ const std::string kInputMissing = text("\nNo SCENARIO.RES found. Terminating...\
 const std::string kInputUnreadable = text("\nSCENARIO.RES can not be read. Terminating...\n");
 const std::string kDestinationFailed = text("\nDestination file can not be created. Terminating...\n");
 
-// Cases that only a POSIX system can stage are skipped, by name, on Windows.
-#ifdef _WIN32
-#define SKIP_ON_WINDOWS(why) GTEST_SKIP() << why
-#else
-#define SKIP_ON_WINDOWS(why) static_cast<void>(0)
-#endif
-
 struct Outcome {
     std::string console;
     int status = -1;

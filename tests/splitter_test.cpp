@@ -164,9 +164,7 @@ TEST(Splitter, MissionFileThatCannotBeCreatedStopsTheSplit) {
 }
 
 TEST(Splitter, DataThatCannotBeWrittenOutIsReported) {
-#ifdef _WIN32
-    GTEST_SKIP() << "needs /dev/full";
-#else
+    SKIP_ON_WINDOWS("needs /dev/full");
     {
         // The last mission: its close at the end of the input fails.
         ScratchDir dir;
@@ -190,7 +188,6 @@ TEST(Splitter, DataThatCannotBeWrittenOutIsReported) {
         MissionSplitter splitter(dir.path());
         EXPECT_FALSE(splitter.feed(bytesOf("M7R" + std::string(1 << 20, 'x'))));
     }
-#endif
 }
 
 TEST(Splitter, CloseWithoutMissionSucceeds) {
