@@ -12,7 +12,9 @@
 #include "scratch.hpp"
 #include "split/mission_splitter.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@ using namespace std::string_literals;
 using tavrelin::MissionSplitter;
 using tavrelin::missionFileName;
 using tavrelin::test::entries;
+using tavrelin::test::hostSymlink;
 using tavrelin::test::missionFiles;
 using tavrelin::test::readFile;
 using tavrelin::test::ScratchDir;
@@ -53,12 +56,19 @@ std::string text(std::string_view s) {
     return out;
 }
 
+// "Tavrelin v.1.1" for version 1.1, centred in the box's 40 columns.
+std::string title() {
+    const std::string name = "Tavrelin v." TAVRELIN_VERSION;
+    const std::size_t left = (40 - name.size()) / 2;
+    return std::string(left, ' ') + name + std::string(40 - name.size() - left, ' ');
+}
+
 std::string cp437Banner() {
     const std::string rule(40, '\xC4');
     const std::string blank(40, ' ');
     return text("\n\n"
                 "\xDA" + rule + "\xBF\n"
-                "\xB3             Tavrelin v.1.1             \xB3\n"
+                "\xB3" + title() + "\xB3\n"
                 "\xC3" + rule + "\xB4\n"
                 "\xB3  Cuts SCENARIO.RES into mission files  \xB3\n"
                 "\xB3     one ALMAP file for each mission    \xB3\n"
@@ -263,6 +273,39 @@ TEST(EndToEnd, MissionFileThatCannotBeCreatedStopsTheRun) {
     EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"}));
 }
 
+TEST(EndToEnd, MissionFileHeldOpenByAnotherProgramStopsTheRun) {
+#ifndef _WIN32
+    GTEST_SKIP() << "needs Windows' share modes";
+#else
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(out / "almap02.alm", "held");
+    writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
+    // Opened with no sharing, as an editor or a virus scanner may hold a file.
+    const HANDLE held = CreateFileW((out / "almap02.alm").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Outcome r = runTool(dir.path());
+    CloseHandle(held);
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
+    EXPECT_EQ(readFile(out / "almap02.alm"), "held");
+#endif
+}
+
+TEST(EndToEnd, GameDirectoryWithNonAsciiName) {
+    ScratchDir scratch;
+    const fs::path dir = scratch.path() / fs::path(u8"Spiele T\u00FCrvin \u00F1 \u65E5\u672C");
+    fs::create_directory(dir);
+    writeFile(dir / "scenario.res", "M7RoneM7Rtwo");
+    const Outcome r = runTool(dir);
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(missionFiles(dir / "MISSIONS"), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+}
+
 TEST(EndToEnd, UpperCaseInputIsFound) {
     ScratchDir dir;
     writeFile(dir.path() / "SCENARIO.RES", "M7Rup");
@@ -292,22 +335,23 @@ TEST(EndToEnd, ExactNameWinsThenFirstInByteOrder) {
 }
 
 TEST(EndToEnd, LinkToInputCountsButDirectoryDoesNot) {
-    SKIP_ON_WINDOWS("needs symbolic links");
     ScratchDir dir;
     writeFile(dir.path() / "data.bin", "M7Rlinked");
-    fs::create_symlink("data.bin", dir.path() / "Scenario.Res");
+    ASSERT_TRUE(hostSymlink("data.bin", dir.path() / "Scenario.Res"));
+#ifndef _WIN32
+    // Beside the link only where names may differ in case alone.
     fs::create_directory(dir.path() / "SCENARIO.RES");
+#endif
     EXPECT_EQ(runTool(dir.path()).status, 0);
     EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rlinked");
 }
 
 TEST(EndToEnd, FullDiskIsReported) {
-    SKIP_ON_WINDOWS("needs /dev/full");
     for (const char* full : {"almap01.alm", "almap02.alm"}) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
         fs::create_directory(out);
-        fs::create_symlink("/dev/full", out / full);
+        ASSERT_TRUE(hostSymlink("/dev/full", out / full));
         writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
         const Outcome r = runTool(dir.path());
         EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << full;
@@ -321,10 +365,9 @@ TEST(EndToEnd, FullDiskIsReported) {
 }
 
 TEST(EndToEnd, ReadErrorIsReported) {
-    SKIP_ON_WINDOWS("needs /proc/self/mem");
     // Reading /proc/self/mem at offset 0 fails with EIO.
     ScratchDir dir;
-    fs::create_symlink("/proc/self/mem", dir.path() / "scenario.res");
+    ASSERT_TRUE(hostSymlink("/proc/self/mem", dir.path() / "scenario.res"));
     const Outcome r = runTool(dir.path());
     EXPECT_EQ(r.console, cp437Banner() + kScanStart + kInputUnreadable);
     EXPECT_EQ(r.status, 1);

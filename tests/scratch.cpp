@@ -9,6 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
 #include "split/mission_splitter.hpp"
 
 namespace fs = std::filesystem;
@@ -22,17 +30,27 @@ ScratchDir::ScratchDir() {
         name.append("-").append(info->test_suite_name()).append("-").append(info->name());
     }
     std::ranges::replace_if(name, [](char c) { return c == '/' || c == '\\'; }, '_');
-    name.append("-").append(std::to_string(counter++));
+    // The process id keeps two suites running at once (default and sanitize) apart.
+#ifdef _WIN32
+    const auto process = GetCurrentProcessId();
+#else
+    const auto process = getpid();
+#endif
+    name.append("-").append(std::to_string(process)).append("-").append(std::to_string(counter++));
     std::error_code ec;
     path_ = fs::temp_directory_path(ec) / name;
-    fs::remove_all(path_, ec);
-    fs::create_directories(path_, ec);
-    EXPECT_FALSE(ec) << "cannot create " << path_ << ": " << ec.message();
+    EXPECT_TRUE(fs::create_directories(path_, ec)) << "cannot create " << path_ << ": " << ec.message();
 }
 
 ScratchDir::~ScratchDir() {
+#ifdef _WIN32
+    // Wine can neither delete a link made from the host side nor, when it dangles, step
+    // over it, so the host removes the directory.
+    hostShell("rm -rf '" + hostPath(path_) + "'");
+#else
     std::error_code ec;
     fs::remove_all(path_, ec);
+#endif
 }
 
 void writeFile(const fs::path& path, std::string_view bytes) {
@@ -48,6 +66,55 @@ std::optional<std::string> readFile(const fs::path& path) {
         return std::nullopt;
     }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string hostPath(const fs::path& path) {
+#ifdef _WIN32
+    // Wine's kernel32 knows how its drives map onto the host's file system.
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    char* name = unixName != nullptr ? unixName(fs::absolute(path).c_str()) : nullptr;
+    EXPECT_NE(name, nullptr) << "not running under Wine: no host path for " << path;
+    std::string result = name != nullptr ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+#else
+    return path.string();
+#endif
+}
+
+bool hostShell(const std::string& script) {
+#ifdef _WIN32
+    // Wine's handle on a host process is signalled at once and carries no exit status, so a
+    // script that succeeds leaves a marker file, and that is what is waited for.
+    static std::atomic<unsigned> counter{0};
+    std::error_code ec;
+    const fs::path marker = fs::temp_directory_path(ec) / ("tavrelin-host-" + std::to_string(GetCurrentProcessId()) +
+                                                           "-" + std::to_string(counter++));
+    std::wstring command =
+        L"sh -c \"(" + fs::path(script + ") && : >'" + hostPath(marker) + "'").wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process) == 0) {
+        ADD_FAILURE() << "cannot start the host's /bin/sh";
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 1000 && !fs::exists(marker, ec); ++i) {
+        Sleep(10);
+    }
+    return fs::remove(marker, ec);
+#else
+    return std::system(script.c_str()) == 0;
+#endif
+}
+
+bool hostSymlink(const std::string& target, const fs::path& link) {
+    return hostShell("ln -s '" + target + "' '" + hostPath(link) + "'");
 }
 
 std::vector<std::string> entries(const fs::path& dir) {

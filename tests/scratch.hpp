@@ -33,6 +33,17 @@ private:
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
+// The host system's own name for `path`: the path itself on POSIX, its Unix name under Wine.
+std::string hostPath(const std::filesystem::path& path);
+
+// Runs `script` with the host's /bin/sh, waits for it and tells whether it succeeded. This is
+// how the tests stage links, full disks and unreadable files under Wine too, whose files are
+// the host's.
+bool hostShell(const std::string& script);
+
+// A symbolic link at `link` to `target`, made from the host side; false if that failed.
+bool hostSymlink(const std::string& target, const std::filesystem::path& link);
+
 // Names of the entries of `dir`, sorted.
 std::vector<std::string> entries(const std::filesystem::path& dir);
 

@@ -17,6 +17,7 @@ using namespace std::literals;
 using tavrelin::MissionSplitter;
 using tavrelin::missionFileName;
 using tavrelin::test::entries;
+using tavrelin::test::hostSymlink;
 using tavrelin::test::missionFiles;
 using tavrelin::test::readFile;
 using tavrelin::test::ScratchDir;
@@ -164,11 +165,10 @@ TEST(Splitter, MissionFileThatCannotBeCreatedStopsTheSplit) {
 }
 
 TEST(Splitter, DataThatCannotBeWrittenOutIsReported) {
-    SKIP_ON_WINDOWS("needs /dev/full");
     {
         // The last mission: its close at the end of the input fails.
         ScratchDir dir;
-        fs::create_symlink("/dev/full", dir.path() / "almap01.alm");
+        ASSERT_TRUE(hostSymlink("/dev/full", dir.path() / "almap01.alm"));
         MissionSplitter splitter(dir.path());
         EXPECT_TRUE(splitter.feed(bytesOf("M7Rabc")));
         EXPECT_FALSE(splitter.close());
@@ -176,7 +176,7 @@ TEST(Splitter, DataThatCannotBeWrittenOutIsReported) {
     {
         // An earlier mission: closing it at the next mark fails, so no new file is opened.
         ScratchDir dir;
-        fs::create_symlink("/dev/full", dir.path() / "almap01.alm");
+        ASSERT_TRUE(hostSymlink("/dev/full", dir.path() / "almap01.alm"));
         MissionSplitter splitter(dir.path());
         EXPECT_FALSE(splitter.feed(bytesOf("M7RabcM7Rdef")));
         EXPECT_FALSE(fs::exists(dir.path() / "almap02.alm"));
@@ -184,7 +184,7 @@ TEST(Splitter, DataThatCannotBeWrittenOutIsReported) {
     {
         // A run too long for the stream's buffer fails at once.
         ScratchDir dir;
-        fs::create_symlink("/dev/full", dir.path() / "almap01.alm");
+        ASSERT_TRUE(hostSymlink("/dev/full", dir.path() / "almap01.alm"));
         MissionSplitter splitter(dir.path());
         EXPECT_FALSE(splitter.feed(bytesOf("M7R" + std::string(1 << 20, 'x'))));
     }

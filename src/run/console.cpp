@@ -1,8 +1,9 @@
-// The banner in either box encoding, and the check of what the console can show.
+// The banner, its code page 437 rendering, and standard output as a terminal or a Windows console.
 #include "console.hpp"
 
 #include <array>
 #include <cstddef>
+#include <iostream>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,15 +19,23 @@ namespace {
 
 constexpr std::size_t kBoxWidth = 40;
 
-struct Glyphs {
-    std::string_view topLeft, horizontal, topRight, vertical, teeLeft, teeRight, bottomLeft, bottomRight;
+// The box's characters in UTF-8, each with its byte in code page 437.
+struct BoxChar {
+    std::string_view utf8;
+    char cp437;
 };
+constexpr BoxChar kTopLeft{"\u250C", '\xDA'};
+constexpr BoxChar kHorizontal{"\u2500", '\xC4'};
+constexpr BoxChar kTopRight{"\u2510", '\xBF'};
+constexpr BoxChar kVertical{"\u2502", '\xB3'};
+constexpr BoxChar kTeeLeft{"\u251C", '\xC3'};
+constexpr BoxChar kTeeRight{"\u2524", '\xB4'};
+constexpr BoxChar kBottomLeft{"\u2514", '\xC0'};
+constexpr BoxChar kBottomRight{"\u2518", '\xD9'};
+constexpr std::array kBoxChars{kTopLeft, kHorizontal, kTopRight, kVertical,
+                               kTeeLeft, kTeeRight,   kBottomLeft, kBottomRight};
 
-constexpr Glyphs kCp437Glyphs{"\xDA", "\xC4", "\xBF", "\xB3", "\xC3", "\xB4", "\xC0", "\xD9"};
-constexpr Glyphs kUtf8Glyphs{"\xE2\x94\x8C", "\xE2\x94\x80", "\xE2\x94\x90", "\xE2\x94\x82",
-                             "\xE2\x94\x9C", "\xE2\x94\xA4", "\xE2\x94\x94", "\xE2\x94\x98"};
-
-constexpr std::string_view kTitle = "             Tavrelin v.1.1             ";
+constexpr std::string_view kTitle = "Tavrelin v." TAVRELIN_VERSION;
 constexpr std::array<std::string_view, 5> kAbout = {
     "  Cuts SCENARIO.RES into mission files  ",
     "     one ALMAP file for each mission    ",
@@ -42,57 +51,156 @@ constexpr bool fitsBox() {
             return false;
         }
     }
-    return kTitle.size() == kBoxWidth && kInstruction.size() == kBoxWidth;
+    return kTitle.size() <= kBoxWidth && kInstruction.size() == kBoxWidth;
 }
 static_assert(fitsBox(), "every banner line fills the box exactly");
 
-}  // namespace
-
-std::string banner(BoxStyle style) {
-    const Glyphs& g = style == BoxStyle::Utf8 ? kUtf8Glyphs : kCp437Glyphs;
-    std::string out = "\n\n";
-    const auto rule = [&](std::string_view left, std::string_view right) {
-        out += left;
-        for (std::size_t i = 0; i < kBoxWidth; ++i) {
-            out += g.horizontal;
-        }
-        out += right;
-        out += '\n';
-    };
-    const auto line = [&](std::string_view text) {
-        out += g.vertical;
-        out += text;
-        out += g.vertical;
-        out += '\n';
-    };
-    rule(g.topLeft, g.topRight);
-    line(kTitle);
-    rule(g.teeLeft, g.teeRight);
-    for (std::string_view text : kAbout) {
-        line(text);
-    }
-    rule(g.teeLeft, g.teeRight);
-    line(kInstruction);
-    rule(g.bottomLeft, g.bottomRight);
-    return out;
-}
-
-BoxStyle consoleBoxStyle() {
 #ifdef _WIN32
+bool isConsole(HANDLE handle) {
     DWORD mode = 0;
-    const bool console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-    return console && GetConsoleOutputCP() == CP_UTF8 ? BoxStyle::Utf8 : BoxStyle::Cp437;
+    return GetConsoleMode(handle, &mode) != 0;
+}
 #else
+bool isUtf8Terminal() {
     if (isatty(STDOUT_FILENO) == 0) {
-        return BoxStyle::Cp437;
+        return false;
     }
     // Ask the user's locale, then put the C locale back: nothing else in the tool is localised.
     const std::string previous = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "");
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::setlocale(LC_CTYPE, previous.c_str());
-    return utf8 ? BoxStyle::Utf8 : BoxStyle::Cp437;
-#endif
+    return utf8;
 }
+#endif
+
+}  // namespace
+
+std::string banner() {
+    std::string out = "\n\n";
+    const auto rule = [&](const BoxChar& left, const BoxChar& right) {
+        out += left.utf8;
+        for (std::size_t i = 0; i < kBoxWidth; ++i) {
+            out += kHorizontal.utf8;
+        }
+        out += right.utf8;
+        out += '\n';
+    };
+    const auto line = [&](std::string_view text) {
+        out += kVertical.utf8;
+        out += text;
+        out += kVertical.utf8;
+        out += '\n';
+    };
+    const std::size_t left = (kBoxWidth - kTitle.size()) / 2;
+    const std::size_t right = kBoxWidth - kTitle.size() - left;
+    rule(kTopLeft, kTopRight);
+    line(std::string(left, ' ').append(kTitle).append(right, ' '));
+    rule(kTeeLeft, kTeeRight);
+    for (std::string_view text : kAbout) {
+        line(text);
+    }
+    rule(kTeeLeft, kTeeRight);
+    line(kInstruction);
+    rule(kBottomLeft, kBottomRight);
+    return out;
+}
+
+std::string toCp437(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        if (static_cast<unsigned char>(text.front()) < 0x80) {
+            out += text.front();
+            text.remove_prefix(1);
+            continue;
+        }
+        const BoxChar* box = nullptr;
+        for (const BoxChar& c : kBoxChars) {
+            if (text.starts_with(c.utf8)) {
+                box = &c;
+            }
+        }
+        out += box != nullptr ? box->cp437 : '?';
+        // Skips the whole UTF-8 sequence, however it is spelt.
+        std::size_t length = 1;
+        while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+            ++length;
+        }
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
+#ifdef _WIN32
+
+Console::Console() : sink_(isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? Sink::WindowsConsole : Sink::Cp437) {
+    // Only this process on the console means Windows opened it for this run alone; a shell,
+    // a batch file or a parent program would be on it too.
+    std::array<DWORD, 2> processes{};
+    ownWindow_ = sink_ == Sink::WindowsConsole && isConsole(GetStdHandle(STD_INPUT_HANDLE)) &&
+                 GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
+}
+
+void Console::write(std::string_view text) {
+    if (sink_ != Sink::WindowsConsole) {
+        // A text stream: each "\n" becomes CR LF on its way into the pipe or file.
+        std::cout << toCp437(text) << std::flush;
+        return;
+    }
+    std::wstring wide;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view part = rest.substr(0, end);
+        if (!part.empty()) {
+            const int size = static_cast<int>(part.size());
+            const int length = MultiByteToWideChar(CP_UTF8, 0, part.data(), size, nullptr, 0);
+            const std::size_t at = wide.size();
+            wide.resize(at + static_cast<std::size_t>(length));
+            MultiByteToWideChar(CP_UTF8, 0, part.data(), size, wide.data() + at, length);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        wide += L"\r\n";
+        rest.remove_prefix(end + 1);
+    }
+    DWORD written = 0;
+    WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), wide.data(), static_cast<DWORD>(wide.size()), &written,
+                  nullptr);
+}
+
+void Console::holdOwnWindow() {
+    if (!ownWindow_) {
+        return;
+    }
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    // Keys pressed during the run must not close the window before the prompt is read.
+    FlushConsoleInputBuffer(input);
+    write(kPressAnyKey);
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    while (ReadConsoleInputW(input, &record, 1, &count) != 0) {
+        if (count == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0) {
+            break;
+        }
+    }
+}
+
+#else
+
+Console::Console() : sink_(isUtf8Terminal() ? Sink::Utf8 : Sink::Cp437) {}
+
+void Console::write(std::string_view text) {
+    if (sink_ == Sink::Utf8) {
+        std::cout << text << std::flush;
+    } else {
+        std::cout << toCp437(text) << std::flush;
+    }
+}
+
+void Console::holdOwnWindow() {}
+
+#endif
 
 }  // namespace tavrelin

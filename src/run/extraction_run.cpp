@@ -26,15 +26,15 @@ struct alignas(4096) Block {
 
 }  // namespace
 
-Outcome runExtraction(std::ostream& console, BoxStyle style) {
-    console << banner(style);
+Outcome runExtraction(Console& console) {
+    console.write(banner());
 
     std::ifstream input;
     if (const auto source = findScenarioFile()) {
         input.open(*source, std::ios::in | std::ios::binary);
     }
     if (!input.is_open()) {
-        console << kInputMissing;
+        console.write(kInputMissing);
         return Outcome::InputMissing;
     }
 
@@ -43,9 +43,9 @@ Outcome runExtraction(std::ostream& console, BoxStyle style) {
     std::error_code ec;
     const fs::path startDirectory = fs::current_path(ec);
     fs::create_directory("MISSIONS", ec);
-    console << kDirectoryReady;
+    console.write(kDirectoryReady);
     fs::current_path("MISSIONS", ec);
-    console << kExtracting << std::flush;
+    console.write(kExtracting);
 
     MissionSplitter splitter;
     const auto block = std::make_unique_for_overwrite<Block>();
@@ -53,22 +53,22 @@ Outcome runExtraction(std::ostream& console, BoxStyle style) {
         input.read(reinterpret_cast<char*>(block->bytes), static_cast<std::streamsize>(sizeof block->bytes));
         const auto got = static_cast<std::size_t>(input.gcount());
         if (got != 0 && !splitter.feed(std::span(block->bytes, got))) {
-            console << kDestinationFailed;
+            console.write(kDestinationFailed);
             return Outcome::DestinationFailed;
         }
     }
     if (input.bad()) {
         splitter.close();
-        console << kInputUnreadable;
+        console.write(kInputUnreadable);
         return Outcome::InputUnreadable;
     }
 
     fs::current_path(startDirectory, ec);
     if (!splitter.close()) {
-        console << kDestinationFailed;
+        console.write(kDestinationFailed);
         return Outcome::DestinationFailed;
     }
-    console << kDone;
+    console.write(kDone);
     return Outcome::Done;
 }
 

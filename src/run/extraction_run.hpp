@@ -1,8 +1,6 @@
 // The tool's one run, from the banner to the outcome, and the exit status of each outcome.
 #pragma once
 
-#include <ostream>
-
 #include "console.hpp"
 
 namespace tavrelin {
@@ -11,7 +9,7 @@ enum class Outcome { Done, InputMissing, InputUnreadable, DestinationFailed };
 
 // Works in the current directory: reads the resource file there and writes its missions
 // into MISSIONS. Every message goes to `console`.
-Outcome runExtraction(std::ostream& console, BoxStyle style);
+Outcome runExtraction(Console& console);
 
 constexpr int exitStatus(Outcome outcome) {
     return outcome == Outcome::Done ? 0 : 1;

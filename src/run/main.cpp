@@ -1,8 +1,10 @@
 // Entry point: arguments are ignored; the run decides the outcome, exitStatus the status.
-#include <iostream>
-
+#include "console.hpp"
 #include "extraction_run.hpp"
 
 int main() {
-    return tavrelin::exitStatus(tavrelin::runExtraction(std::cout, tavrelin::consoleBoxStyle()));
+    tavrelin::Console console;
+    const tavrelin::Outcome outcome = tavrelin::runExtraction(console);
+    console.holdOwnWindow();
+    return tavrelin::exitStatus(outcome);
 }

@@ -1,0 +1,263 @@
+// tavrelin.exe as Windows meets it: a console window of its own or one shared with cmd, its
+// version resource and its manifest.
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scratch.hpp"
+
+namespace fs = std::filesystem;
+using tavrelin::test::readFile;
+using tavrelin::test::ScratchDir;
+using tavrelin::test::writeFile;
+
+namespace {
+
+const fs::path kTool = fs::absolute(TAVRELIN_EXE).make_preferred();
+
+// A child process, ended if it is still running when the test is over.
+class Child {
+public:
+    explicit Child(std::wstring command, const fs::path& dir) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        created_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                                  dir.c_str(), &startup, &info_) != 0;
+    }
+    ~Child() {
+        if (created_) {
+            TerminateProcess(info_.hProcess, 99);
+            CloseHandle(info_.hThread);
+            CloseHandle(info_.hProcess);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool created() const { return created_; }
+    DWORD id() const { return info_.dwProcessId; }
+
+    // True if the process ended within `milliseconds`.
+    bool endsWithin(DWORD milliseconds) const { return WaitForSingleObject(info_.hProcess, milliseconds) == WAIT_OBJECT_0; }
+
+    DWORD exitCode() const {
+        DWORD code = 0;
+        GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+
+private:
+    bool created_ = false;
+    PROCESS_INFORMATION info_{};
+};
+
+// What the child's console window shows, one string per row up to the cursor, trailing blanks
+// cut; and the console's output code page. Attaches to the console only while it reads.
+struct Screen {
+    std::vector<std::wstring> rows;
+    UINT codePage = 0;
+
+    bool has(const std::wstring& row) const {
+        for (const std::wstring& r : rows) {
+            if (r == row) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+Screen readScreen(DWORD process) {
+    Screen screen;
+    FreeConsole();
+    if (AttachConsole(process) == 0) {
+        return screen;
+    }
+    const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(out, &info) != 0) {
+        screen.codePage = GetConsoleOutputCP();
+        std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+        for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+            DWORD read = 0;
+            ReadConsoleOutputCharacterW(out, row.data(), static_cast<DWORD>(row.size()), COORD{0, y}, &read);
+            std::wstring text = row.substr(0, read);
+            text.erase(text.find_last_not_of(L' ') + 1);
+            screen.rows.push_back(text);
+        }
+    }
+    if (out != INVALID_HANDLE_VALUE) {
+        CloseHandle(out);
+    }
+    FreeConsole();
+    return screen;
+}
+
+// Presses and releases a key in the child's console.
+bool pressKey(DWORD process) {
+    FreeConsole();
+    if (AttachConsole(process) == 0) {
+        return false;
+    }
+    const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    INPUT_RECORD keys[2]{};
+    for (int i = 0; i < 2; ++i) {
+        keys[i].EventType = KEY_EVENT;
+        keys[i].Event.KeyEvent.bKeyDown = i == 0;
+        keys[i].Event.KeyEvent.wRepeatCount = 1;
+        keys[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
+        keys[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
+    }
+    DWORD written = 0;
+    const bool sent = in != INVALID_HANDLE_VALUE && WriteConsoleInputW(in, keys, 2, &written) != 0 && written == 2;
+    if (in != INVALID_HANDLE_VALUE) {
+        CloseHandle(in);
+    }
+    FreeConsole();
+    return sent;
+}
+
+std::wstring boxRow(wchar_t left, wchar_t right) {
+    return left + std::wstring(40, L'\u2500') + right;
+}
+
+// `text` centred between the box's two sides.
+std::wstring boxed(std::wstring_view text) {
+    const std::size_t left = (40 - text.size()) / 2;
+    return L'\u2502' + std::wstring(left, L' ') + std::wstring(text) + std::wstring(40 - text.size() - left, L' ') +
+           L'\u2502';
+}
+
+const std::wstring kPrompt = L"Press any key to close this window.";
+
+// The code page that CTest gave this run's console through the locale (437 unless set).
+UINT expectedCodePage() {
+    wchar_t value[16]{};
+    return GetEnvironmentVariableW(L"TAVRELIN_CONSOLE_CP", value, 16) != 0 ? std::stoul(value) : 437;
+}
+
+// Starts tavrelin.exe in a console of its own, waits until it is waiting for a key, and
+// returns what its window shows then. The test reads the screen only after the run's
+// console check at the start: attaching to read it adds a process to the console.
+Screen runUntilPrompt(Child& child, const fs::path& done) {
+    Screen screen;
+    for (int i = 0; i < 300 && !child.endsWithin(0); ++i) {
+        if (done.empty() ? i >= 20 : fs::exists(done)) {
+            screen = readScreen(child.id());
+            if (screen.has(kPrompt)) {
+                break;
+            }
+        }
+        Sleep(100);
+    }
+    return screen;
+}
+
+TEST(WindowsProgram, OwnWindowShowsBoxAndWaitsForKey) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "headM7RoneM7Rtwo");
+    Child child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    ASSERT_TRUE(child.created());
+    const Screen screen = runUntilPrompt(child, dir.path() / "MISSIONS" / "almap02.alm");
+
+    EXPECT_EQ(screen.codePage, expectedCodePage());
+    EXPECT_TRUE(screen.has(boxRow(L'\u250C', L'\u2510')));
+    EXPECT_TRUE(screen.has(boxed(L"Tavrelin v." TAVRELIN_VERSION_W)));
+    EXPECT_TRUE(screen.has(boxRow(L'\u251C', L'\u2524')));
+    EXPECT_TRUE(screen.has(boxed(L"Run this tool from your game directory")));
+    EXPECT_TRUE(screen.has(boxRow(L'\u2514', L'\u2518')));
+    EXPECT_TRUE(screen.has(L"Extracting in progress... Done!"));
+    ASSERT_TRUE(screen.has(kPrompt)) << "no prompt for a key";
+    ASSERT_GE(screen.rows.size(), 3u);
+    EXPECT_EQ(screen.rows[screen.rows.size() - 3], L"") << "a blank line before the prompt";
+
+    EXPECT_FALSE(child.endsWithin(500)) << "the window closed without a key";
+    ASSERT_TRUE(pressKey(child.id()));
+    ASSERT_TRUE(child.endsWithin(10000)) << "a key did not close the window";
+    EXPECT_EQ(child.exitCode(), 0u);
+    EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap02.alm"), "M7Rtwo");
+}
+
+TEST(WindowsProgram, FailureStaysReadableUntilKey) {
+    ScratchDir dir;
+    Child child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    ASSERT_TRUE(child.created());
+    const Screen screen = runUntilPrompt(child, {});
+
+    EXPECT_TRUE(screen.has(boxRow(L'\u250C', L'\u2510')));
+    EXPECT_TRUE(screen.has(L"No SCENARIO.RES found. Terminating..."));
+    ASSERT_TRUE(screen.has(kPrompt)) << "no prompt for a key";
+    EXPECT_FALSE(child.endsWithin(500)) << "the window closed without a key";
+    ASSERT_TRUE(pressKey(child.id()));
+    ASSERT_TRUE(child.endsWithin(10000)) << "a key did not close the window";
+    EXPECT_EQ(child.exitCode(), 1u);
+}
+
+TEST(WindowsProgram, ConsoleSharedWithCmdDoesNotWait) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7Rshared");
+    Child child(L"cmd /c \"\"" + kTool.wstring() + L"\"\"", dir.path());
+    ASSERT_TRUE(child.created());
+    ASSERT_TRUE(child.endsWithin(30000)) << "tavrelin waited for a key in a console shared with cmd";
+    EXPECT_EQ(child.exitCode(), 0u);
+    EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rshared");
+}
+
+// A string of the version resource's U.S. English, Unicode block.
+std::wstring versionString(const std::vector<char>& info, const std::wstring& name) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring key = L"\\StringFileInfo\\040904B0\\" + name;
+    if (VerQueryValueW(info.data(), key.c_str(), &value, &length) == 0 || length == 0) {
+        return L"<missing>";
+    }
+    return static_cast<const wchar_t*>(value);
+}
+
+TEST(WindowsProgram, VersionResourceFollowsProjectVersion) {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(kTool.c_str(), &handle);
+    ASSERT_NE(size, 0u) << "tavrelin.exe has no version resource";
+    std::vector<char> info(size);
+    ASSERT_NE(GetFileVersionInfoW(kTool.c_str(), 0, size, info.data()), 0);
+    EXPECT_EQ(versionString(info, L"ProductName"), L"Tavrelin");
+    EXPECT_EQ(versionString(info, L"OriginalFilename"), L"tavrelin.exe");
+    EXPECT_EQ(versionString(info, L"FileVersion"), TAVRELIN_VERSION_W);
+    EXPECT_EQ(versionString(info, L"ProductVersion"), TAVRELIN_VERSION_W);
+    EXPECT_NE(versionString(info, L"FileDescription"), L"<missing>");
+    EXPECT_NE(versionString(info, L"LegalCopyright"), L"<missing>");
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_NE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length), 0);
+    const std::wstring version = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+                                 std::to_wstring(LOWORD(fixed->dwFileVersionMS));
+    EXPECT_EQ(version, std::wstring(TAVRELIN_VERSION_W).substr(0, version.size()));
+    EXPECT_EQ(fixed->dwFileVersionMS, fixed->dwProductVersionMS);
+}
+
+TEST(WindowsProgram, ManifestAsksForNoElevationOnWindows7To11) {
+    const HMODULE exe = LoadLibraryExW(kTool.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    // CREATEPROCESS_MANIFEST_RESOURCE_ID in RT_MANIFEST.
+    const HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr) << "tavrelin.exe has no application manifest";
+    const auto* data = static_cast<const char*>(LockResource(LoadResource(exe, found)));
+    const std::string manifest(data, SizeofResource(exe, found));
+    FreeLibrary(exe);
+    EXPECT_NE(manifest.find(R"(level="asInvoker")"), std::string::npos);
+    EXPECT_NE(manifest.find(R"(version=")" TAVRELIN_VERSION), std::string::npos);
+    for (const char* os : {"35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
+                           "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
+        EXPECT_NE(manifest.find(os), std::string::npos) << "supportedOS " << os;
+    }
+}
+
+}  // namespace
