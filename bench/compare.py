@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times tavrelin against cp and against the byte-at-a-time splitter; prints ratios and peak memory.
+"""Times tavrelin against cp, split and the byte-at-a-time splitter; prints ratios and peak memory.
 
     bench/compare.py [--build DIR] [--work DIR] [--runs N] [--quick]
 
@@ -19,6 +19,9 @@ SIZES = [  # (label, bytes, missions)
     ("16 MiB, 60 missions", 16 << 20, 60),
     ("256 MiB, 500 missions", 256 << 20, 500),
 ]
+# Many small missions: the cost of one new file and one rename per mission, against
+# `split -n` making as many files from the same input.
+MANY = ("64 MiB, 20000 missions", 64 << 20, 20000)
 
 
 def run(argv, cwd):
@@ -47,7 +50,7 @@ def peak_memory(argv, cwd, gnu_time):
 
 
 def clean(directory):
-    for name in ("MISSIONS", "copy.res"):
+    for name in ("MISSIONS", "copy.res", "SPLIT"):
         path = os.path.join(directory, name)
         if os.path.isdir(path):
             shutil.rmtree(path)
@@ -81,6 +84,7 @@ def main():
     bytewise = os.path.join(build, "bench", "bytewise")
     make_scenario = os.path.join(build, "make_scenario")
     cp = shutil.which("cp")
+    split = shutil.which("split")
     gnu_time = "/usr/bin/time"
     if not os.access(gnu_time, os.X_OK):
         sys.exit("GNU time not found: apt-get install time")
@@ -111,6 +115,17 @@ def main():
             shutil.rmtree(directory)
         if len(peaks) > 1:
             print(f"peak memory, largest input / smallest: {peaks[-1] / peaks[0]:.2f}x")
+
+        label, size, missions = (MANY[0], MANY[1] // 64, MANY[2] // 64) if args.quick else MANY
+        directory = os.path.join(work, "many")
+        os.makedirs(directory)
+        run([make_scenario, "scenario.res", str(size), str(missions)], directory)
+        # split writes into the current directory: a shell makes SPLIT first and enters it.
+        split_argv = ["/bin/sh", "-c",
+                      f"mkdir SPLIT && cd SPLIT && exec {split} -a 5 -d -n {missions} ../scenario.res x"]
+        vs_split = pair_ratio(split_argv, [tool], directory, runs)
+        print(f"{label}:")
+        print(f"  tavrelin / split -n {missions} wall time {vs_split:5.2f}x")
     finally:
         os.chdir("/")
         shutil.rmtree(work, ignore_errors=True)

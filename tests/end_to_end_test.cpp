@@ -27,10 +27,13 @@ using namespace std::string_literals;
 using tavrelin::MissionSplitter;
 using tavrelin::missionFileName;
 using tavrelin::test::entries;
+using tavrelin::test::hostPath;
+using tavrelin::test::hostShell;
 using tavrelin::test::hostSymlink;
 using tavrelin::test::missionFiles;
 using tavrelin::test::readFile;
 using tavrelin::test::ScratchDir;
+using tavrelin::test::SmallDisk;
 using tavrelin::test::writeFile;
 
 namespace {
@@ -346,22 +349,26 @@ TEST(EndToEnd, LinkToInputCountsButDirectoryDoesNot) {
     EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rlinked");
 }
 
-TEST(EndToEnd, FullDiskIsReported) {
-    for (const char* full : {"almap01.alm", "almap02.alm"}) {
-        ScratchDir dir;
-        const fs::path out = dir.path() / "MISSIONS";
-        fs::create_directory(out);
-        ASSERT_TRUE(hostSymlink("/dev/full", out / full));
-        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
-        const Outcome r = runTool(dir.path());
-        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << full;
-        EXPECT_EQ(r.status, 1) << full;
-        if (std::string_view(full) == "almap02.alm") {
-            EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
-        } else {
-            EXPECT_FALSE(fs::exists(out / "almap02.alm"));
-        }
-    }
+TEST(EndToEnd, RerunThatRunsOutOfSpaceKeepsCompleteFiles) {
+    // The game directory is a 128 KiB disk; scenario.res is a link to a file elsewhere.
+    ScratchDir scratch;
+    const fs::path game = scratch.path() / "game";
+    const SmallDisk disk(game, 128);
+    REQUIRE_MOUNTED(disk);
+    const fs::path input = scratch.path() / "input.res";
+    ASSERT_TRUE(hostSymlink(hostPath(input), game / "scenario.res"));
+    const std::string a(1000, 'a'), b(1000, 'b'), c(1000, 'c');
+    writeFile(input, "M7R" + a + "M7R" + b + "M7R" + c);
+    ASSERT_EQ(runTool(game).status, 0);
+
+    // The second mission no longer fits: the first is this run's, the rest the first run's.
+    const std::string big(200 << 10, 'B');
+    writeFile(input, "M7R" + c + "M7R" + big + "M7R" + a);
+    const Outcome r = runTool(game);
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(missionFiles(game / "MISSIONS"),
+              (std::vector<std::string>{"M7R" + c + "M7R", "M7R" + b + "M7R", "M7R" + c}));
 }
 
 TEST(EndToEnd, ReadErrorIsReported) {
@@ -371,6 +378,78 @@ TEST(EndToEnd, ReadErrorIsReported) {
     const Outcome r = runTool(dir.path());
     EXPECT_EQ(r.console, cp437Banner() + kScanStart + kInputUnreadable);
     EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+}
+
+TEST(EndToEnd, LinkInMissionsIsReplacedNotFollowed) {
+    // Links to the resource file itself and to a file of the player's outside MISSIONS.
+    for (const std::string target : {"scenario.res", "keep.alm"}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        const std::string input = "M7RoneM7Rtwo";
+        writeFile(dir.path() / "scenario.res", input);
+        writeFile(dir.path() / "keep.alm", "keep");
+        ASSERT_TRUE(hostSymlink("../" + target, out / "almap01.alm"));
+        // And one where a run that was killed had its unfinished file.
+        ASSERT_TRUE(hostSymlink("../" + target, out / ".almap02.alm.part"));
+        const Outcome r = runTool(dir.path());
+        EXPECT_EQ(readFile(dir.path() / "scenario.res"), input) << target;
+        EXPECT_EQ(readFile(dir.path() / "keep.alm"), "keep") << target;
+#ifdef _WIN32
+        if (target == "scenario.res") {
+            // Wine treats a link as its target when it checks sharing, and the input is
+            // open without delete sharing: the link cannot be replaced, and the run says so.
+            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+            EXPECT_EQ(r.status, 1);
+            continue;
+        }
+#endif
+        EXPECT_EQ(r.status, 0) << target;
+        EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"})) << target;
+        EXPECT_EQ(fs::symlink_status(out / "almap01.alm").type(), fs::file_type::regular) << target;
+    }
+}
+
+TEST(EndToEnd, HardLinkedCopyKeepsItsBytes) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7Rold");
+    ASSERT_EQ(runTool(dir.path()).status, 0);
+    // A backup made with `cp -al`, say.
+    fs::create_hard_link(dir.path() / "MISSIONS" / "almap01.alm", dir.path() / "backup.alm");
+    writeFile(dir.path() / "scenario.res", "M7Rnew");
+    ASSERT_EQ(runTool(dir.path()).status, 0);
+    EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rnew");
+    EXPECT_EQ(readFile(dir.path() / "backup.alm"), "M7Rold");
+}
+
+TEST(EndToEnd, FifoAtMissionNameIsReplaced) {
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    ASSERT_TRUE(hostShell("mkfifo '" + hostPath(out / "almap01.alm") + "'"));
+    writeFile(dir.path() / "scenario.res", "M7Rfifo");
+    const Outcome r = runTool(dir.path());
+#ifdef _WIN32
+    // Wine can neither replace nor remove a FIFO; the run ends and says so.
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    return;
+#endif
+    EXPECT_EQ(r.status, 0);
+    // Checked first: reading a FIFO that is still there would block the test.
+    ASSERT_EQ(fs::symlink_status(out / "almap01.alm").type(), fs::file_type::regular);
+    EXPECT_EQ(missionFiles(out), std::vector<std::string>{"M7Rfifo"});
+}
+
+TEST(EndToEnd, ExactNameThatIsNoFileDoesNotHideUpperCase) {
+    SKIP_ON_WINDOWS("names that differ only in case need a case-sensitive file system");
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "scenario.res");
+    writeFile(dir.path() / "SCENARIO.RES", "M7Rupper");
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), std::vector<std::string>{"M7Rupper"});
 }
 
 #ifndef _WIN32
@@ -405,6 +484,32 @@ std::string runInTerminal(const fs::path& dir, const char* locale) {
     return output;
 }
 #endif
+
+TEST(EndToEnd, ReaderThatGoesAwayStopsNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs SIGPIPE";
+#else
+    // `tavrelin | true`: standard output is a pipe whose reader has gone.
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (dup2(fds[1], STDOUT_FILENO) < 0 || chdir(dir.path().c_str()) != 0) {
+            _exit(127);
+        }
+        execl(kTool.c_str(), kTool.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "raw status " << status;
+    EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+#endif
+}
 
 TEST(EndToEnd, Utf8TerminalGetsUtf8Box) {
 #ifdef _WIN32

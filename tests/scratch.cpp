@@ -117,6 +117,19 @@ bool hostSymlink(const std::string& target, const fs::path& link) {
     return hostShell("ln -s '" + target + "' '" + hostPath(link) + "'");
 }
 
+SmallDisk::SmallDisk(const fs::path& dir, unsigned kib) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    hostDir_ = hostPath(dir);
+    mounted_ = hostShell("mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs '" + hostDir_ + "' 2>/dev/null");
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted_) {
+        EXPECT_TRUE(hostShell("umount '" + hostDir_ + "'")) << "cannot unmount " << hostDir_;
+    }
+}
+
 std::vector<std::string> entries(const fs::path& dir) {
     std::vector<std::string> names;
     std::error_code ec;

@@ -44,7 +44,28 @@ bool hostShell(const std::string& script);
 // A symbolic link at `link` to `target`, made from the host side; false if that failed.
 bool hostSymlink(const std::string& target, const std::filesystem::path& link);
 
-// Names of the entries of `dir`, sorted.
+// A tmpfs of `kib` KiB mounted at `dir` (created if need be) for the life of the object: a
+// disk that fills up. Mounting needs root; where it fails, mounted() is false.
+class SmallDisk {
+public:
+    SmallDisk(const std::filesystem::path& dir, unsigned kib);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string hostDir_;
+    bool mounted_ = false;
+};
+
+// Skips the test unless `disk` is mounted.
+#define REQUIRE_MOUNTED(disk) \
+    if (!(disk).mounted())    \
+    GTEST_SKIP() << "mounting a small tmpfs needs root"
+
+// Names of the entries of `dir`, sorted, hidden ones included.
 std::vector<std::string> entries(const std::filesystem::path& dir);
 
 // The contents of the mission files in `dir`, in mission order; fails the test unless `dir`

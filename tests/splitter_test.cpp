@@ -17,10 +17,10 @@ using namespace std::literals;
 using tavrelin::MissionSplitter;
 using tavrelin::missionFileName;
 using tavrelin::test::entries;
-using tavrelin::test::hostSymlink;
 using tavrelin::test::missionFiles;
 using tavrelin::test::readFile;
 using tavrelin::test::ScratchDir;
+using tavrelin::test::SmallDisk;
 using tavrelin::test::writeFile;
 
 namespace {
@@ -165,29 +165,48 @@ TEST(Splitter, MissionFileThatCannotBeCreatedStopsTheSplit) {
 }
 
 TEST(Splitter, DataThatCannotBeWrittenOutIsReported) {
-    {
-        // The last mission: its close at the end of the input fails.
-        ScratchDir dir;
-        ASSERT_TRUE(hostSymlink("/dev/full", dir.path() / "almap01.alm"));
-        MissionSplitter splitter(dir.path());
-        EXPECT_TRUE(splitter.feed(bytesOf("M7Rabc")));
-        EXPECT_FALSE(splitter.close());
+    // A 16 KiB disk: 40 KiB fit in the splitter's buffer but not on the disk.
+    const std::string big = "M7R" + std::string(40 << 10, 'x');
+    struct Failure {
+        const char* what;
+        std::string input;
+        bool feedSucceeds;
+    };
+    const Failure cases[] = {
+        {"the last mission: its close at the end of the input fails", big, true},
+        {"an earlier mission: its close at the next mark fails, so no new file is begun", big + "M7Rdef", false},
+        {"a run too long for the buffer fails at once", "M7R" + std::string(1 << 20, 'x'), false},
+    };
+    for (const Failure& c : cases) {
+        ScratchDir scratch;
+        const SmallDisk disk(scratch.path() / "disk", 16);
+        REQUIRE_MOUNTED(disk);
+        MissionSplitter splitter(scratch.path() / "disk");
+        EXPECT_EQ(splitter.feed(bytesOf(c.input)), c.feedSucceeds) << c.what;
+        EXPECT_FALSE(splitter.close()) << c.what;
+        // No half mission under its name, and no unfinished file left behind.
+        EXPECT_TRUE(entries(scratch.path() / "disk").empty()) << c.what;
     }
+}
+
+TEST(Splitter, CloseAfterFailedCreateReportsIt) {
+    ScratchDir dir;
+    MissionSplitter splitter(dir.path() / "no such directory");
+    EXPECT_FALSE(splitter.feed(bytesOf("M7Rabc")));
+    EXPECT_FALSE(splitter.close());
+}
+
+TEST(Splitter, UnfinishedMissionIsNotWritten) {
+    // A splitter that goes without close() (the run after a read error) leaves the
+    // completed missions and nothing of the current one.
+    ScratchDir dir;
     {
-        // An earlier mission: closing it at the next mark fails, so no new file is opened.
-        ScratchDir dir;
-        ASSERT_TRUE(hostSymlink("/dev/full", dir.path() / "almap01.alm"));
         MissionSplitter splitter(dir.path());
-        EXPECT_FALSE(splitter.feed(bytesOf("M7RabcM7Rdef")));
-        EXPECT_FALSE(fs::exists(dir.path() / "almap02.alm"));
+        EXPECT_TRUE(splitter.feed(bytesOf("M7RoneM7Rtw")));
+        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{".almap02.alm.part", "almap01.alm"}));
     }
-    {
-        // A run too long for the stream's buffer fails at once.
-        ScratchDir dir;
-        ASSERT_TRUE(hostSymlink("/dev/full", dir.path() / "almap01.alm"));
-        MissionSplitter splitter(dir.path());
-        EXPECT_FALSE(splitter.feed(bytesOf("M7R" + std::string(1 << 20, 'x'))));
-    }
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"almap01.alm"});
+    EXPECT_EQ(readFile(dir.path() / "almap01.alm"), "M7RoneM7R");
 }
 
 TEST(Splitter, CloseWithoutMissionSucceeds) {

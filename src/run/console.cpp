@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <csignal>
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -189,7 +190,11 @@ void Console::holdOwnWindow() {
 
 #else
 
-Console::Console() : sink_(isUtf8Terminal() ? Sink::Utf8 : Sink::Cp437) {}
+Console::Console() : sink_(isUtf8Terminal() ? Sink::Utf8 : Sink::Cp437) {
+    // A reader that goes away (`tavrelin | head -1`) must not end the run: writes to a closed
+    // pipe then fail quietly, as they do on a full disk, and the missions are still written.
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 void Console::write(std::string_view text) {
     if (sink_ == Sink::Utf8) {

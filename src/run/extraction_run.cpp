@@ -38,16 +38,16 @@ Outcome runExtraction(Console& console) {
         return Outcome::InputMissing;
     }
 
-    // Neither step is fatal: if MISSIONS cannot be made or entered, the missions are
-    // written beside the resource file.
+    // Neither step is fatal: if MISSIONS cannot be made or used (a file of that name is in
+    // the way), the missions are written beside the resource file.
+    const fs::path missions{"MISSIONS"};
     std::error_code ec;
-    const fs::path startDirectory = fs::current_path(ec);
-    fs::create_directory("MISSIONS", ec);
+    fs::create_directory(missions, ec);
     console.write(kDirectoryReady);
-    fs::current_path("MISSIONS", ec);
+    const bool useMissions = fs::is_directory(missions, ec);
     console.write(kExtracting);
 
-    MissionSplitter splitter;
+    MissionSplitter splitter(useMissions ? missions : fs::path{});
     const auto block = std::make_unique_for_overwrite<Block>();
     while (input) {
         input.read(reinterpret_cast<char*>(block->bytes), static_cast<std::streamsize>(sizeof block->bytes));
@@ -58,12 +58,12 @@ Outcome runExtraction(Console& console) {
         }
     }
     if (input.bad()) {
-        splitter.close();
+        // The mission being read is incomplete: the splitter goes without close(), so it
+        // never reaches its name.
         console.write(kInputUnreadable);
         return Outcome::InputUnreadable;
     }
 
-    fs::current_path(startDirectory, ec);
     if (!splitter.close()) {
         console.write(kDestinationFailed);
         return Outcome::DestinationFailed;

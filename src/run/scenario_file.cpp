@@ -27,10 +27,12 @@ bool isRegularFile(const fs::path& path) {
 
 std::optional<fs::path> findScenarioFile() {
     const fs::path exact{"scenario.res"};
-    std::error_code ec;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found) {
-        return isRegularFile(exact) ? std::optional(exact) : std::nullopt;
+    if (isRegularFile(exact)) {
+        return exact;
     }
+    // An exact entry that is no regular file (a directory, a dangling link, a FIFO) is
+    // passed over like any other such entry, so it cannot hide a good SCENARIO.RES.
+    std::error_code ec;
     std::optional<fs::path> found;
     for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path name = it->path().filename();

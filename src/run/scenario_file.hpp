@@ -6,9 +6,9 @@
 
 namespace tavrelin {
 
-// "scenario.res" itself if the directory has an entry of that name; otherwise the first,
-// in byte order, of the entries that match it ignoring ASCII case (CD copies are often
-// "SCENARIO.RES"). Only a regular file, or a link to one, is returned.
+// "scenario.res" itself if it is a regular file; otherwise the first, in byte order, of the
+// regular files whose names match it ignoring ASCII case (CD copies are often
+// "SCENARIO.RES"). A link to a regular file counts as one; nothing else is returned.
 std::optional<std::filesystem::path> findScenarioFile();
 
 }  // namespace tavrelin

@@ -68,32 +68,35 @@ bool MissionSplitter::feed(std::span<const std::uint8_t> block) {
 }
 
 bool MissionSplitter::close() {
-    if (!missionFile_.is_open()) {
-        return true;
+    if (!failed_ && missionFile_.isOpen() && missionFile_.commit()) {
+        failed_ = true;
     }
-    missionFile_.close();
-    return !missionFile_.fail();
+    return !failed_;
 }
 
 bool MissionSplitter::startMission() {
     const std::filesystem::path path = directory_ / missionFileName(missionNumber_);
-    if (outputOpen_) {
-        missionFile_.close();
-        if (missionFile_.fail()) {
-            return false;
-        }
+    // The previous mission is complete: it takes its name before the next one is begun.
+    if (outputOpen_ && missionFile_.commit()) {
+        failed_ = true;
+        return false;
     }
     ++missionNumber_;
     outputOpen_ = true;
-    missionFile_.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    return missionFile_.is_open() && write(kMark, sizeof kMark);
+    if (missionFile_.create(path)) {
+        failed_ = true;
+        return false;
+    }
+    return write(kMark, sizeof kMark);
 }
 
 bool MissionSplitter::write(const std::uint8_t* data, std::size_t size) {
-    if (size != 0) {
-        missionFile_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (failed_ || missionFile_.write(data, size)) {
+        failed_ = true;
+        missionFile_.discard();
+        return false;
     }
-    return !missionFile_.fail();
+    return true;
 }
 
 }  // namespace tavrelin

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
+
+#include "mission_file.hpp"
 
 namespace tavrelin {
 
@@ -41,15 +42,17 @@ public:
     explicit MissionSplitter(std::filesystem::path directory = {});
 
     // Handles one byte. Returns false when a mission file cannot be created or written out;
-    // after that the splitter must not be fed again.
+    // after that the splitter must not be fed again. Each mission reaches its final name,
+    // "almapNN.alm", only once it is complete: at the next mark, or in close().
     bool feed(std::uint8_t byte);
 
     // Handles a block exactly as if its bytes were fed one by one, with the recogniser's
     // state carried across block edges, but with one write per run of mission bytes.
     bool feed(std::span<const std::uint8_t> block);
 
-    // Closes the current mission file, if any. Returns false if its data could not be
-    // written out; true when no file was ever opened.
+    // Completes the current mission file, if any. Returns false if it or any earlier one could
+    // not be written out; true when no mission was ever started. A splitter destroyed without
+    // close() leaves the current mission unwritten: that is how a failed run ends.
     bool close();
 
 private:
@@ -61,7 +64,9 @@ private:
     // The number of the next mission file; 64 bits, as a resource file may pass 4 GiB.
     std::uint64_t missionNumber_ = 1;
     bool outputOpen_ = false;
-    std::ofstream missionFile_;
+    // Set by the first failure to create or write a mission file; close() then reports it.
+    bool failed_ = false;
+    MissionFile missionFile_;
 };
 
 }  // namespace tavrelin

@@ -1,0 +1,192 @@
+// Creating, writing, committing and discarding a mission file, on POSIX and on Windows.
+#include "mission_file.hpp"
+
+#include <cerrno>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace tavrelin {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+std::error_code lastError() {
+#ifdef _WIN32
+    return {static_cast<int>(GetLastError()), std::system_category()};
+#else
+    return {errno, std::system_category()};
+#endif
+}
+
+}  // namespace
+
+MissionFile::~MissionFile() {
+    discard();
+}
+
+fs::path MissionFile::temporaryPath(const fs::path& path) {
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".part";
+    return path.parent_path() / name;
+}
+
+bool MissionFile::isOpen() const {
+#ifdef _WIN32
+    return handle_ != nullptr;
+#else
+    return fd_ >= 0;
+#endif
+}
+
+std::error_code MissionFile::create(const fs::path& path) {
+    discard();
+    path_ = path;
+    temporary_ = temporaryPath(path);
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+    // Exclusive creation: whatever stands at the temporary name, a link included, makes it
+    // fail. That entry is what a killed run left behind, and it is cleared without ever
+    // following it.
+#ifdef _WIN32
+    const auto createNew = [](const fs::path& name) {
+        // Delete sharing lets the file be renamed while this handle is open.
+        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle != INVALID_HANDLE_VALUE ? handle : nullptr;
+    };
+    handle_ = createNew(temporary_);
+    if (handle_ == nullptr && GetLastError() == ERROR_FILE_EXISTS) {
+        // The stale entry is replaced by a rename, not deleted: under Wine, DeleteFileW on a
+        // link made from the host side removes the link's target.
+        fs::path fresh = temporary_;
+        fresh += L".";
+        fresh += std::to_wstring(GetCurrentProcessId());
+        handle_ = createNew(fresh);
+        if (handle_ != nullptr && MoveFileExW(fresh.c_str(), temporary_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+            const std::error_code ec = lastError();
+            static_cast<void>(closeFile());
+            DeleteFileW(fresh.c_str());
+            temporary_.clear();
+            return ec;
+        }
+    }
+    if (handle_ != nullptr) {
+        return {};
+    }
+#else
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // unlink removes a link itself, never its target.
+    if (fd_ < 0 && errno == EEXIST && ::unlink(temporary_.c_str()) == 0) {
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    if (fd_ >= 0) {
+        return {};
+    }
+#endif
+    const std::error_code ec = lastError();
+    temporary_.clear();
+    return ec;
+}
+
+std::error_code MissionFile::write(const std::uint8_t* data, std::size_t size) {
+    if (!isOpen()) {
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    if (buffer_.size() + size > kBufferSize) {
+        if (const std::error_code ec = writeOut(buffer_.data(), buffer_.size())) {
+            return ec;
+        }
+        buffer_.clear();
+        // A long run goes straight out, with no copy through the buffer.
+        if (size >= kBufferSize) {
+            return writeOut(data, size);
+        }
+    }
+    buffer_.insert(buffer_.end(), data, data + size);
+    return {};
+}
+
+std::error_code MissionFile::writeOut(const std::uint8_t* data, std::size_t size) {
+    while (size != 0) {
+#ifdef _WIN32
+        const DWORD chunk = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : (DWORD{1} << 30);
+        DWORD written = 0;
+        if (WriteFile(handle_, data, chunk, &written, nullptr) == 0) {
+            return lastError();
+        }
+#else
+        const ssize_t written = ::write(fd_, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return lastError();
+        }
+#endif
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+std::error_code MissionFile::closeFile() {
+#ifdef _WIN32
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = nullptr;
+#else
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+#endif
+    return closed ? std::error_code{} : lastError();
+}
+
+std::error_code MissionFile::commit() {
+    if (!isOpen()) {
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    std::error_code ec = writeOut(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (const std::error_code closed = closeFile(); !ec) {
+        ec = closed;
+    }
+#ifdef _WIN32
+    if (!ec && MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        ec = lastError();
+    }
+#else
+    if (!ec && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        ec = lastError();
+    }
+#endif
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary_, ignored);
+    }
+    temporary_.clear();
+    return ec;
+}
+
+void MissionFile::discard() {
+    if (isOpen()) {
+        static_cast<void>(closeFile());
+    }
+    if (!temporary_.empty()) {
+        std::error_code ignored;
+        fs::remove(temporary_, ignored);
+        temporary_.clear();
+    }
+    buffer_.clear();
+}
+
+}  // namespace tavrelin

@@ -1,0 +1,58 @@
+// MissionFile: one mission written under a temporary name beside its own, then renamed onto it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace tavrelin {
+
+// A mission file is never written in place. Its bytes go into a new file of its own,
+// ".almapNN.alm.part" beside the final name, created so that it can never be an existing
+// file, a link or a FIFO; every write and the close are checked; only then is it renamed
+// onto "almapNN.alm". A link at that name is replaced, not followed, a hard-linked copy
+// elsewhere keeps its bytes, and no reader ever sees half a mission under the final name.
+// A file that is not committed is removed, at the latest when the object goes.
+class MissionFile {
+public:
+    MissionFile() = default;
+    ~MissionFile();
+    MissionFile(const MissionFile&) = delete;
+    MissionFile& operator=(const MissionFile&) = delete;
+
+    // Starts the file that will become `path`. A temporary file left by a run that was
+    // killed outright is replaced.
+    std::error_code create(const std::filesystem::path& path);
+
+    std::error_code write(const std::uint8_t* data, std::size_t size);
+
+    // Writes out what is buffered, closes the file and renames it onto its final name.
+    // On failure the temporary file is removed.
+    std::error_code commit();
+
+    // Closes and removes the temporary file, if there is one.
+    void discard();
+
+    bool isOpen() const;
+
+    // The temporary name for `path`: ".almap01.alm.part" for "almap01.alm".
+    static std::filesystem::path temporaryPath(const std::filesystem::path& path);
+
+private:
+    std::error_code writeOut(const std::uint8_t* data, std::size_t size);
+    std::error_code closeFile();
+
+    std::filesystem::path path_;
+    std::filesystem::path temporary_;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    // Collects small writes (the byte-at-a-time path) into one system call.
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace tavrelin
