@@ -67,20 +67,13 @@ std::string title() {
 }
 
 std::string cp437Banner() {
-    const std::string rule(40, '\xC4');
-    const std::string blank(40, ' ');
-    return text("\n\n"
-                "\xDA" + rule + "\xBF\n"
-                "\xB3" + title() + "\xB3\n"
-                "\xC3" + rule + "\xB4\n"
-                "\xB3  Cuts SCENARIO.RES into mission files  \xB3\n"
-                "\xB3     one ALMAP file for each mission    \xB3\n"
-                "\xB3      for Turvin/Turvin 2/SoQ/SoQ 2     \xB3\n"
-                "\xB3" + blank + "\xB3\n"
-                "\xB3    FREEWARE - USE ON YOUR OWN RISK!    \xB3\n"
-                "\xC3" + rule + "\xB4\n"
-                "\xB3 Run this tool from your game directory \xB3\n"
-                "\xC0" + rule + "\xD9\n");
+    const auto rule = [](char left, char right) { return left + std::string(40, '\xC4') + right + "\n"; };
+    const auto line = [](const std::string& inside) { return "\xB3" + inside + "\xB3\n"; };
+    return text("\n\n" + rule('\xDA', '\xBF') + line(title()) + rule('\xC3', '\xB4') +
+                line("  Cuts SCENARIO.RES into mission files  ") + line("     one ALMAP file for each mission    ") +
+                line("      for Turvin/Turvin 2/SoQ/SoQ 2     ") + line(std::string(40, ' ')) +
+                line("    FREEWARE - USE ON YOUR OWN RISK!    ") + rule('\xC3', '\xB4') +
+                line(" Run this tool from your game directory ") + rule('\xC0', '\xD9'));
 }
 
 const std::string kScanStart = text("           \nExtracting in progress... ");

@@ -33,10 +33,13 @@ constexpr BoxChar kTeeLeft{"\u251C", '\xC3'};
 constexpr BoxChar kTeeRight{"\u2524", '\xB4'};
 constexpr BoxChar kBottomLeft{"\u2514", '\xC0'};
 constexpr BoxChar kBottomRight{"\u2518", '\xD9'};
-constexpr std::array kBoxChars{kTopLeft, kHorizontal, kTopRight, kVertical,
-                               kTeeLeft, kTeeRight,   kBottomLeft, kBottomRight};
+constexpr std::array kBoxChars{
+    kTopLeft, kHorizontal, kTopRight, kVertical, kTeeLeft, kTeeRight, kBottomLeft, kBottomRight,
+};
 
 constexpr std::string_view kTitle = "Tavrelin v." TAVRELIN_VERSION;
+// One box line to a row, as the banner shows them.
+// clang-format off
 constexpr std::array<std::string_view, 5> kAbout = {
     "  Cuts SCENARIO.RES into mission files  ",
     "     one ALMAP file for each mission    ",
@@ -44,6 +47,7 @@ constexpr std::array<std::string_view, 5> kAbout = {
     "                                        ",
     "    FREEWARE - USE ON YOUR OWN RISK!    ",
 };
+// clang-format on
 constexpr std::string_view kInstruction = " Run this tool from your game directory ";
 
 constexpr bool fitsBox() {
