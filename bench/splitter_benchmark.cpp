@@ -26,7 +26,8 @@ const std::vector<std::uint8_t>& input() {
             b = static_cast<std::uint8_t>(random() >> 56);
         }
         for (std::size_t m = 0; m < kMissions; ++m) {
-            std::copy(std::begin(tavrelin::kMark), std::end(tavrelin::kMark), out.begin() + static_cast<std::ptrdiff_t>(m * (kSize / kMissions)));
+            std::copy(std::begin(tavrelin::kMark), std::end(tavrelin::kMark),
+                      out.begin() + static_cast<std::ptrdiff_t>(m * (kSize / kMissions)));
         }
         return out;
     }();

@@ -24,8 +24,8 @@
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using tavrelin::MissionSplitter;
 using tavrelin::missionFileName;
+using tavrelin::MissionSplitter;
 using tavrelin::test::entries;
 using tavrelin::test::hostPath;
 using tavrelin::test::hostShell;
@@ -94,8 +94,7 @@ Outcome run(const fs::path& program, const fs::path& dir, const std::string& arg
     fs::current_path(dir);
 #ifdef _WIN32
     // cmd /c strips one pair of quotes around the whole line.
-    const std::wstring command = L"\"\"" + program.wstring() + L"\"" +
-                                 fs::path(args).wstring() + L"\"";
+    const std::wstring command = L"\"\"" + program.wstring() + L"\"" + fs::path(args).wstring() + L"\"";
     FILE* pipe = _wpopen(command.c_str(), L"rb");
 #else
     const std::string command = std::string("'").append(program.string()).append("'").append(args);
@@ -458,8 +457,7 @@ std::string runInTerminal(const fs::path& dir, const char* locale) {
     if (child == 0) {
         setsid();
         const int fd = open(slave.c_str(), O_RDWR);
-        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 ||
-            setenv("LC_ALL", locale, 1) != 0) {
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 || setenv("LC_ALL", locale, 1) != 0) {
             _exit(127);
         }
         execl(kTool.c_str(), kTool.c_str(), static_cast<char*>(nullptr));

@@ -29,7 +29,8 @@ ScratchDir::ScratchDir() {
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
         name.append("-").append(info->test_suite_name()).append("-").append(info->name());
     }
-    std::ranges::replace_if(name, [](char c) { return c == '/' || c == '\\'; }, '_');
+    std::ranges::replace_if(
+        name, [](char c) { return c == '/' || c == '\\'; }, '_');
     // The process id keeps two suites running at once (default and sanitize) apart.
 #ifdef _WIN32
     const auto process = GetCurrentProcessId();
@@ -92,8 +93,7 @@ bool hostShell(const std::string& script) {
     std::error_code ec;
     const fs::path marker = fs::temp_directory_path(ec) / ("tavrelin-host-" + std::to_string(GetCurrentProcessId()) +
                                                            "-" + std::to_string(counter++));
-    std::wstring command =
-        L"sh -c \"(" + fs::path(script + ") && : >'" + hostPath(marker) + "'").wstring() + L"\"";
+    std::wstring command = L"sh -c \"(" + fs::path(script + ") && : >'" + hostPath(marker) + "'").wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -14,8 +14,8 @@
 
 namespace fs = std::filesystem;
 using namespace std::literals;
-using tavrelin::MissionSplitter;
 using tavrelin::missionFileName;
+using tavrelin::MissionSplitter;
 using tavrelin::test::entries;
 using tavrelin::test::missionFiles;
 using tavrelin::test::readFile;
@@ -28,7 +28,6 @@ namespace {
 std::span<const std::uint8_t> bytesOf(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
-
 
 std::vector<std::string> splitByteByByte(std::string_view input, const fs::path& dir) {
     MissionSplitter splitter(dir);

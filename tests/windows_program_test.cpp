@@ -43,7 +43,9 @@ public:
     DWORD id() const { return info_.dwProcessId; }
 
     // True if the process ended within `milliseconds`.
-    bool endsWithin(DWORD milliseconds) const { return WaitForSingleObject(info_.hProcess, milliseconds) == WAIT_OBJECT_0; }
+    bool endsWithin(DWORD milliseconds) const {
+        return WaitForSingleObject(info_.hProcess, milliseconds) == WAIT_OBJECT_0;
+    }
 
     DWORD exitCode() const {
         DWORD code = 0;
@@ -105,8 +107,8 @@ bool pressKey(DWORD process) {
     if (AttachConsole(process) == 0) {
         return false;
     }
-    const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
     INPUT_RECORD keys[2]{};
     for (int i = 0; i < 2; ++i) {
         keys[i].EventType = KEY_EVENT;
@@ -237,8 +239,8 @@ TEST(WindowsProgram, VersionResourceFollowsProjectVersion) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_NE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length), 0);
-    const std::wstring version = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
-                                 std::to_wstring(LOWORD(fixed->dwFileVersionMS));
+    const std::wstring version =
+        std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS));
     EXPECT_EQ(version, std::wstring(TAVRELIN_VERSION_W).substr(0, version.size()));
     EXPECT_EQ(fixed->dwFileVersionMS, fixed->dwProductVersionMS);
 }

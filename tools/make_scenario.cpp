@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     std::uint64_t bytes = 6000;
     std::uint64_t missions = 6;
     std::uint64_t seed = 1;
-    if (argc < 2 || argc > 5 || (argc > 2 && !parse(argv[2], bytes)) ||
-        (argc > 3 && !parse(argv[3], missions)) || (argc > 4 && !parse(argv[4], seed))) {
+    if (argc < 2 || argc > 5 || (argc > 2 && !parse(argv[2], bytes)) || (argc > 3 && !parse(argv[3], missions)) ||
+        (argc > 4 && !parse(argv[4], seed))) {
         std::fputs("usage: make_scenario OUTPUT [BYTES [MISSIONS [SEED]]]\n", stderr);
         return 2;
     }

@@ -40,8 +40,7 @@ private:
 
 inline constexpr std::string_view kInputMissing = "\nNo SCENARIO.RES found. Terminating...\n";
 inline constexpr std::string_view kInputUnreadable = "\nSCENARIO.RES can not be read. Terminating...\n";
-inline constexpr std::string_view kDestinationFailed =
-    "\nDestination file can not be created. Terminating...\n";
+inline constexpr std::string_view kDestinationFailed = "\nDestination file can not be created. Terminating...\n";
 inline constexpr std::string_view kDirectoryReady = "           \n";
 inline constexpr std::string_view kExtracting = "Extracting in progress... ";
 inline constexpr std::string_view kDone = "Done!\n";

@@ -61,8 +61,8 @@ std::error_code MissionFile::create(const fs::path& path) {
 #ifdef _WIN32
     const auto createNew = [](const fs::path& name) {
         // Delete sharing lets the file be renamed while this handle is open.
-        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle != INVALID_HANDLE_VALUE ? handle : nullptr;
     };
     handle_ = createNew(temporary_);
