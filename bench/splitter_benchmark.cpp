@@ -36,7 +36,7 @@ const std::vector<std::uint8_t>& input() {
 
 fs::path scratch() {
     std::error_code ec;
-    const fs::path dir = fs::temp_directory_path(ec) / "tavrelin-splitter-benchmark";
+    fs::path dir = fs::temp_directory_path(ec) / "tavrelin-splitter-benchmark";
     fs::remove_all(dir, ec);
     fs::create_directories(dir, ec);
     return dir;

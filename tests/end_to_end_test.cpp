@@ -349,7 +349,9 @@ TEST(EndToEnd, RerunThatRunsOutOfSpaceKeepsCompleteFiles) {
     REQUIRE_MOUNTED(disk);
     const fs::path input = scratch.path() / "input.res";
     ASSERT_TRUE(hostSymlink(hostPath(input), game / "scenario.res"));
-    const std::string a(1000, 'a'), b(1000, 'b'), c(1000, 'c');
+    const std::string a(1000, 'a');
+    const std::string b(1000, 'b');
+    const std::string c(1000, 'c');
     writeFile(input, "M7R" + a + "M7R" + b + "M7R" + c);
     ASSERT_EQ(runTool(game).status, 0);
 

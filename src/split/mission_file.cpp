@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace tavrelin {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} << 10;
 
 std::error_code lastError() {
 #ifdef _WIN32
@@ -117,6 +117,8 @@ std::error_code MissionFile::write(const std::uint8_t* data, std::size_t size) {
     return {};
 }
 
+// Not const, though only the file changes: writing is what the object is for.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 std::error_code MissionFile::writeOut(const std::uint8_t* data, std::size_t size) {
     while (size != 0) {
 #ifdef _WIN32
