@@ -447,8 +447,9 @@ TEST(EndToEnd, ExactNameThatIsNoFileDoesNotHideUpperCase) {
 }
 
 #ifndef _WIN32
-// Runs the tool with a terminal as standard output, under the given locale.
-std::string runInTerminal(const fs::path& dir, const char* locale) {
+// Runs the tool with a terminal as standard output, under the given locale; with
+// `noLocaleFiles`, glibc finds no locale files to load, as for a static build.
+std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocaleFiles = false) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         ADD_FAILURE() << "no pseudo-terminal";
@@ -459,7 +460,8 @@ std::string runInTerminal(const fs::path& dir, const char* locale) {
     if (child == 0) {
         setsid();
         const int fd = open(slave.c_str(), O_RDWR);
-        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 || setenv("LC_ALL", locale, 1) != 0) {
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 || setenv("LC_ALL", locale, 1) != 0 ||
+            (noLocaleFiles && setenv("LOCPATH", "/nonexistent", 1) != 0)) {
             _exit(127);
         }
         execl(kTool.c_str(), kTool.c_str(), static_cast<char*>(nullptr));
@@ -510,15 +512,18 @@ TEST(EndToEnd, Utf8TerminalGetsUtf8Box) {
 #else
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "");
-    const std::string utf8 = runInTerminal(dir.path(), "C.UTF-8");
     std::string top = "\xE2\x94\x8C";
     for (int i = 0; i < 40; ++i) {
         top += "\xE2\x94\x80";
     }
     top += "\xE2\x94\x90";
-    EXPECT_NE(utf8.find(top), std::string::npos);
-    EXPECT_NE(utf8.find("\xE2\x94\x94"), std::string::npos);
-    EXPECT_EQ(utf8.find('\xDA'), std::string::npos);
+    // A UTF-8 locale that loads, and one whose files are missing: its name still counts.
+    for (const bool noLocaleFiles : {false, true}) {
+        const std::string utf8 = runInTerminal(dir.path(), noLocaleFiles ? "en_US.UTF-8" : "C.UTF-8", noLocaleFiles);
+        EXPECT_NE(utf8.find(top), std::string::npos) << noLocaleFiles;
+        EXPECT_NE(utf8.find("\xE2\x94\x94"), std::string::npos) << noLocaleFiles;
+        EXPECT_EQ(utf8.find('\xDA'), std::string::npos) << noLocaleFiles;
+    }
 
     const std::string plain = runInTerminal(dir.path(), "C");
     const std::string rule(40, '\xC4');

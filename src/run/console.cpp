@@ -8,8 +8,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
 #include <unistd.h>
@@ -66,13 +69,30 @@ bool isConsole(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 #else
+// What the locale's name says, as POSIX orders the variables: "en_US.UTF-8", "C.utf8".
+bool localeNameSaysUtf8() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            std::string name(value);
+            std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+            return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+        }
+    }
+    return false;
+}
+
 bool isUtf8Terminal() {
     if (isatty(STDOUT_FILENO) == 0) {
         return false;
     }
     // Ask the user's locale, then put the C locale back: nothing else in the tool is localised.
+    // A static build, or a system without that locale's files, cannot load it; the
+    // locale's name still says what the terminal shows.
     const std::string previous = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "");
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        return localeNameSaysUtf8();
+    }
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::setlocale(LC_CTYPE, previous.c_str());
     return utf8;

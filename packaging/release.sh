@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Builds what users download into dist/: the Windows ZIP, the static Linux tarball, the Debian
+# package and SHA256SUMS, the same bytes from the same commit wherever the checkout lies.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+dist=$src/dist
+
+# Every timestamp in every archive is the commit's; nothing depends on the clock, the time
+# zone, the locale, the user or the directory.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export TZ=UTC LC_ALL=C
+umask 022
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Paths of the source and of the build trees are mapped out of the binaries.
+map="-ffile-prefix-map=$src=. -ffile-prefix-map=$work=."
+
+configure() {
+    local dir=$1
+    shift
+    cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTAVRELIN_WERROR=ON \
+        -DTAVRELIN_BUILD_TESTS=OFF -DTAVRELIN_BUILD_BENCHMARKS=OFF "$@" >/dev/null
+    cmake --build "$dir" --target tavrelin >/dev/null
+}
+
+echo "== Linux, static"
+configure "$work/static" -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-static
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/static/CMakeCache.txt")
+
+echo "== Linux, for the Debian package"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+configure "$work/deb" \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) $map" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+
+echo "== Windows"
+configure "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,--no-insert-timestamp
+
+rm -rf "$dist"
+mkdir -p "$dist"
+stage=$work/stage
+mkdir -p "$stage"
+
+# Fixed times, owners and order for whatever goes into an archive.
+settle() {
+    find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+echo "== tavrelin-$version-windows-x86_64.zip"
+win=$stage/windows
+mkdir -p "$win"
+x86_64-w64-mingw32-strip -o "$win/tavrelin.exe" "$work/windows/tavrelin.exe"
+cp "$work/windows/READ-ME.txt" "$win/READ-ME.txt"
+cp "$work/windows/LICENSE.txt" "$win/LICENSE.txt"
+python3 - "$win" "$dist/tavrelin-$version-windows-x86_64.zip" <<'PY'
+import os, sys, time, zipfile
+folder, out = sys.argv[1], sys.argv[2]
+stamp = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
+with zipfile.ZipFile(out, "w") as archive:
+    for name in sorted(os.listdir(folder)):
+        info = zipfile.ZipInfo(name, date_time=stamp)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        info.create_system = 3
+        info.external_attr = (0o100755 if name.endswith(".exe") else 0o100644) << 16
+        with open(os.path.join(folder, name), "rb") as f:
+            archive.writestr(info, f.read(), compresslevel=9)
+PY
+
+echo "== tavrelin-$version-linux-x86_64.tar.gz"
+top=tavrelin-$version-linux-x86_64
+lin=$stage/$top
+mkdir -p "$lin"
+strip -o "$lin/tavrelin" "$work/static/tavrelin"
+cp "$work/static/tavrelin.1" README.md LICENSE "$lin/"
+chmod 0755 "$lin/tavrelin"
+settle "$lin"
+tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$stage" -cf - "$top" |
+    gzip -9n >"$dist/$top.tar.gz"
+
+echo "== tavrelin_$version-1_amd64.deb"
+root=$stage/deb
+doc=$root/usr/share/doc/tavrelin
+overrides=$root/usr/share/lintian/overrides
+mkdir -p "$root/DEBIAN" "$root/usr/bin" "$root/usr/share/man/man1" "$doc" "$overrides"
+strip --remove-section=.comment --remove-section=.note -o "$root/usr/bin/tavrelin" "$work/deb/tavrelin"
+chmod 0755 "$root/usr/bin/tavrelin"
+gzip -9n <"$work/deb/tavrelin.1" >"$root/usr/share/man/man1/tavrelin.1.gz"
+gzip -9n <CHANGELOG.md >"$doc/changelog.gz"
+{
+    echo "tavrelin ($version-1) unstable; urgency=medium"
+    echo
+    echo "  * Tavrelin $version, packaged from its own tree by packaging/release.sh."
+    echo
+    echo " -- The Tavrelin authors <tavrelin@example.org>  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
+} | gzip -9n >"$doc/changelog.Debian.gz"
+{
+    echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+    echo "Upstream-Name: tavrelin"
+    echo "Upstream-Contact: The Tavrelin authors <tavrelin@example.org>"
+    echo
+    echo "Files: *"
+    echo "Copyright: 2026 The Tavrelin authors"
+    echo "License: Expat"
+    # The license text, indented, its blank lines as " .", after its title line.
+    tail -n +3 LICENSE | sed -e 's/^$/./' -e 's/^/ /'
+} >"$doc/copyright"
+cat >"$overrides/tavrelin" <<'OVERRIDES'
+# Not uploaded to Debian: the package is built from the project's own tree, so no ITP bug exists to close.
+tavrelin: initial-upload-closes-no-bugs
+OVERRIDES
+# The shared libraries that the binary needs, as dpkg-shlibdeps names their packages.
+mkdir -p "$work/shlibs/debian"
+printf 'Source: tavrelin\n\nPackage: tavrelin\nArchitecture: amd64\n' >"$work/shlibs/debian/control"
+depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/tavrelin" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+cat >"$root/DEBIAN/control" <<CONTROL
+Package: tavrelin
+Version: $version-1
+Architecture: amd64
+Maintainer: The Tavrelin authors <tavrelin@example.org>
+Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
+Depends: $depends
+Section: utils
+Priority: optional
+Description: cut a game's scenario.res into one file per mission
+ Tavrelin gives every single-player mission of Turvin, Turvin 2, SoQ and
+ SoQ 2 a file of its own. Run from the game's directory, it cuts the game's
+ resource file scenario.res at every mission mark and writes each mission,
+ byte for byte, into MISSIONS/almap01.alm, almap02.alm and so on.
+CONTROL
+(cd "$root" && find usr -type f | sort | xargs md5sum) >"$root/DEBIAN/md5sums"
+chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+settle "$root"
+dpkg-deb --root-owner-group -Zxz --build "$root" "$dist/tavrelin_$version-1_amd64.deb" >/dev/null
+
+(cd "$dist" && sha256sum -- *.zip *.tar.gz *.deb >SHA256SUMS)
+echo "== dist/"
+cat "$dist/SHA256SUMS"
