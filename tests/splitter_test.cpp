@@ -29,46 +29,54 @@ std::span<const std::uint8_t> bytesOf(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::vector<std::string> splitByteByByte(std::string_view input, const fs::path& dir) {
+// The mission files a split wrote, and the header size it reported.
+struct Split {
+    std::vector<std::string> files;
+    std::uint64_t header = 0;
+};
+
+Split splitByteByByte(std::string_view input, const fs::path& dir) {
     MissionSplitter splitter(dir);
     for (std::uint8_t b : bytesOf(input)) {
         EXPECT_TRUE(splitter.feed(b));
     }
     EXPECT_TRUE(splitter.close());
-    return missionFiles(dir);
+    return {missionFiles(dir), splitter.headerSize()};
 }
 
-std::vector<std::string> splitInBlocks(std::string_view input, std::size_t blockSize, const fs::path& dir) {
+Split splitInBlocks(std::string_view input, std::size_t blockSize, const fs::path& dir) {
     MissionSplitter splitter(dir);
     for (std::size_t at = 0; at < input.size(); at += blockSize) {
         EXPECT_TRUE(splitter.feed(bytesOf(input.substr(at, blockSize))));
     }
     EXPECT_TRUE(splitter.close());
-    return missionFiles(dir);
+    return {missionFiles(dir), splitter.headerSize()};
 }
 
 struct Case {
     std::string_view name;
     std::string_view input;
     std::vector<std::string> files;
+    // Bytes before the first recognised mark (all of them when there is none).
+    std::uint64_t header;
 };
 
 const Case kCases[] = {
-    {"empty", ""sv, {}},
-    {"no_mark", "plain bytes"sv, {}},
-    {"mark_without_byte_after", "xyM7R"sv, {}},
-    {"two_missions", "xyM7RabcM7Rdef"sv, {"M7RabcM7R", "M7Rdef"}},
-    {"one_byte_body", "M7Ra"sv, {"M7Ra"}},
-    {"mark_in_last_three_bytes", "M7RabM7R"sv, {"M7RabM7R"}},
-    {"mark_right_after_mark", "M7RM7Rz"sv, {"M7RM7Rz"}},
-    {"broken_by_m", "MM7Rq"sv, {}},
-    {"broken_by_m_after_7", "M7M7Rq"sv, {}},
-    {"broken_by_7", "M77Rq"sv, {}},
-    {"lower_case", "m7rq"sv, {}},
-    {"third_mark_recognised", "M7RM7RM7Rz"sv, {"M7RM7RM7R", "M7Rz"}},
-    {"m_completing_mark", "M7RaM7RM7Rb"sv, {"M7RaM7R", "M7RM7Rb"}},
-    {"ends_in_partial_mark", "M7RabM7"sv, {"M7RabM7"}},
-    {"bytes_unchanged", "\x1A\0M7R\r\n\x1A\r\n\r\0\xFF\nM7R\x1A"sv, {"M7R\r\n\x1A\r\n\r\0\xFF\nM7R"s, "M7R\x1A"}},
+    {"empty", ""sv, {}, 0},
+    {"no_mark", "plain bytes"sv, {}, 11},
+    {"mark_without_byte_after", "xyM7R"sv, {}, 5},
+    {"two_missions", "xyM7RabcM7Rdef"sv, {"M7RabcM7R", "M7Rdef"}, 2},
+    {"one_byte_body", "M7Ra"sv, {"M7Ra"}, 0},
+    {"mark_in_last_three_bytes", "M7RabM7R"sv, {"M7RabM7R"}, 0},
+    {"mark_right_after_mark", "M7RM7Rz"sv, {"M7RM7Rz"}, 0},
+    {"broken_by_m", "MM7Rq"sv, {}, 5},
+    {"broken_by_m_after_7", "M7M7Rq"sv, {}, 6},
+    {"broken_by_7", "M77Rq"sv, {}, 5},
+    {"lower_case", "m7rq"sv, {}, 4},
+    {"third_mark_recognised", "M7RM7RM7Rz"sv, {"M7RM7RM7R", "M7Rz"}, 0},
+    {"m_completing_mark", "M7RaM7RM7Rb"sv, {"M7RaM7R", "M7RM7Rb"}, 0},
+    {"ends_in_partial_mark", "M7RabM7"sv, {"M7RabM7"}, 0},
+    {"bytes_unchanged", "\x1A\0M7R\r\n\x1A\r\n\r\0\xFF\nM7R\x1A"sv, {"M7R\r\n\x1A\r\n\r\0\xFF\nM7R"s, "M7R\x1A"}, 2},
 };
 
 // Names the case in test output instead of dumping its bytes.
@@ -80,14 +88,18 @@ class SplitterCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SplitterCase, ByteByByteWritesTheExpectedFiles) {
     ScratchDir dir;
-    EXPECT_EQ(splitByteByByte(GetParam().input, dir.path()), GetParam().files);
+    const Split split = splitByteByByte(GetParam().input, dir.path());
+    EXPECT_EQ(split.files, GetParam().files);
+    EXPECT_EQ(split.header, GetParam().header);
 }
 
 TEST_P(SplitterCase, EveryBlockSizeMatchesByteByByte) {
     const Case& c = GetParam();
     for (std::size_t blockSize = 1; blockSize <= c.input.size() + 1; ++blockSize) {
         ScratchDir dir;
-        EXPECT_EQ(splitInBlocks(c.input, blockSize, dir.path()), c.files) << "block size " << blockSize;
+        const Split split = splitInBlocks(c.input, blockSize, dir.path());
+        EXPECT_EQ(split.files, c.files) << "block size " << blockSize;
+        EXPECT_EQ(split.header, c.header) << "block size " << blockSize;
     }
 }
 
@@ -102,8 +114,8 @@ TEST(Splitter, RandomBlocksOfADenseInputMatchByteByByte) {
         input += "M7Rx"[random() % 4];
     }
     ScratchDir reference;
-    const std::vector<std::string> expected = splitByteByByte(input, reference.path());
-    ASSERT_GT(expected.size(), 100u);
+    const Split expected = splitByteByByte(input, reference.path());
+    ASSERT_GT(expected.files.size(), 100u);
     for (int round = 0; round < 5; ++round) {
         ScratchDir dir;
         MissionSplitter splitter(dir.path());
@@ -113,7 +125,8 @@ TEST(Splitter, RandomBlocksOfADenseInputMatchByteByByte) {
             at += size;
         }
         ASSERT_TRUE(splitter.close());
-        EXPECT_EQ(missionFiles(dir.path()), expected) << "round " << round;
+        EXPECT_EQ(missionFiles(dir.path()), expected.files) << "round " << round;
+        EXPECT_EQ(splitter.headerSize(), expected.header) << "round " << round;
     }
 }
 
@@ -133,7 +146,7 @@ TEST(Splitter, MissionsPastNinetyNineAreKept) {
         input += "M7Rx";
     }
     ScratchDir dir;
-    const std::vector<std::string> files = splitInBlocks(input, 7, dir.path());
+    const std::vector<std::string> files = splitInBlocks(input, 7, dir.path()).files;
     ASSERT_EQ(files.size(), 101u);
     EXPECT_EQ(files[99], "M7RxM7R");
     EXPECT_EQ(files[100], "M7Rx");

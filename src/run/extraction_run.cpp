@@ -9,6 +9,7 @@
 #include <span>
 #include <system_error>
 
+#include "banner.hpp"
 #include "scenario_file.hpp"
 #include "split/mission_splitter.hpp"
 

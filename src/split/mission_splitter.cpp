@@ -2,6 +2,7 @@
 #include "mission_splitter.hpp"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace tavrelin {
@@ -14,14 +15,25 @@ std::string missionFileName(std::uint64_t number) {
     return "almap" + digits + ".alm";
 }
 
-MissionSplitter::MissionSplitter(std::filesystem::path directory) : directory_(std::move(directory)) {}
+MissionSplitter::MissionSplitter(std::filesystem::path directory)
+    : ownSink_(std::make_unique<DirectorySink>(std::move(directory))), sink_(*ownSink_) {}
+
+MissionSplitter::MissionSplitter(MissionSink& sink) : sink_(sink) {}
+
+MissionSplitter::~MissionSplitter() {
+    // Without close(), the mission being written is not complete.
+    if (missionOpen_) {
+        sink_.discard();
+    }
+}
 
 bool MissionSplitter::feed(std::uint8_t byte) {
     const bool markComplete = state_ == State::SawMark;
     state_ = next(state_, byte);
-    if (markComplete && !startMission()) {
+    if (markComplete && !startMission(fed_)) {
         return false;
     }
+    ++fed_;
     return !outputOpen_ || write(&byte, 1);
 }
 
@@ -57,43 +69,54 @@ bool MissionSplitter::feed(std::span<const std::uint8_t> block) {
                 return false;
             }
             state_ = State::Idle;
-            if (!startMission()) {
+            if (!startMission(fed_ + i)) {
                 return false;
             }
             runStart = i++;
             break;
         }
     }
+    fed_ += size;
     return !outputOpen_ || write(data + runStart, size - runStart);
 }
 
 bool MissionSplitter::close() {
-    if (!failed_ && missionFile_.isOpen() && missionFile_.commit()) {
-        failed_ = true;
+    if (!failed_ && missionOpen_) {
+        missionOpen_ = false;
+        failed_ = static_cast<bool>(sink_.commit());
     }
     return !failed_;
 }
 
-bool MissionSplitter::startMission() {
-    const std::filesystem::path path = directory_ / missionFileName(missionNumber_);
-    // The previous mission is complete: it takes its name before the next one is begun.
-    if (outputOpen_ && missionFile_.commit()) {
-        failed_ = true;
-        return false;
+bool MissionSplitter::startMission(std::uint64_t position) {
+    if (!outputOpen_) {
+        headerSize_ = position - sizeof kMark;
     }
-    ++missionNumber_;
+    // The previous mission is complete: it is committed before the next one is begun.
+    if (outputOpen_) {
+        missionOpen_ = false;
+        if (sink_.commit()) {
+            failed_ = true;
+            return false;
+        }
+    }
+    const std::uint64_t number = missionNumber_++;
     outputOpen_ = true;
-    if (missionFile_.create(path)) {
+    if (sink_.begin(number, missionFileName(number))) {
         failed_ = true;
         return false;
     }
+    missionOpen_ = true;
     return write(kMark, sizeof kMark);
 }
 
 bool MissionSplitter::write(const std::uint8_t* data, std::size_t size) {
-    if (failed_ || missionFile_.write(data, size)) {
+    if (failed_ || !missionOpen_ || sink_.write(data, size)) {
         failed_ = true;
-        missionFile_.discard();
+        if (missionOpen_) {
+            missionOpen_ = false;
+            sink_.discard();
+        }
         return false;
     }
     return true;

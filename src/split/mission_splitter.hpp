@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 
-#include "mission_file.hpp"
+#include "mission_sink.hpp"
 
 namespace tavrelin {
 
@@ -41,6 +42,13 @@ public:
     // Mission files are created in `directory`; an empty path means the current directory.
     explicit MissionSplitter(std::filesystem::path directory = {});
 
+    // Missions go to `sink`, which must outlive the splitter.
+    explicit MissionSplitter(MissionSink& sink);
+
+    ~MissionSplitter();
+    MissionSplitter(const MissionSplitter&) = delete;
+    MissionSplitter& operator=(const MissionSplitter&) = delete;
+
     // Handles one byte. Returns false when a mission file cannot be created or written out;
     // after that the splitter must not be fed again. Each mission reaches its final name,
     // "almapNN.alm", only once it is complete: at the next mark, or in close().
@@ -55,18 +63,27 @@ public:
     // close() leaves the current mission unwritten: that is how a failed run ends.
     bool close();
 
+    // The bytes before the first recognised mark, the resource file's own header; while no
+    // mark has been recognised, every byte fed so far.
+    std::uint64_t headerSize() const { return outputOpen_ ? headerSize_ : fed_; }
+
 private:
-    bool startMission();
+    // Starts a mission at the byte after a mark, `position` bytes into the input.
+    bool startMission(std::uint64_t position);
     bool write(const std::uint8_t* data, std::size_t size);
 
-    std::filesystem::path directory_;
+    std::unique_ptr<MissionSink> ownSink_;
+    MissionSink& sink_;
     State state_ = State::Idle;
     // The number of the next mission file; 64 bits, as a resource file may pass 4 GiB.
     std::uint64_t missionNumber_ = 1;
     bool outputOpen_ = false;
+    std::uint64_t fed_ = 0;
+    std::uint64_t headerSize_ = 0;
+    // Whether the sink holds a mission that is neither committed nor discarded.
+    bool missionOpen_ = false;
     // Set by the first failure to create or write a mission file; close() then reports it.
     bool failed_ = false;
-    MissionFile missionFile_;
 };
 
 }  // namespace tavrelin
