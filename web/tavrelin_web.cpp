@@ -68,7 +68,7 @@ EMSCRIPTEN_KEEPALIVE const char* tavrelinBanner() {
 
 EMSCRIPTEN_KEEPALIVE const char* tavrelinMessage(int which) {
     constexpr std::string_view kMessages[] = {
-        tavrelin::kDirectoryReady, tavrelin::kExtracting,       tavrelin::kDone,
+        tavrelin::kDirectoryReady,  tavrelin::kExtracting,        tavrelin::kDone,
         tavrelin::kInputUnreadable, tavrelin::kDestinationFailed,
     };
     text = which >= 0 && which < static_cast<int>(std::size(kMessages)) ? kMessages[which] : "";
