@@ -89,16 +89,15 @@ bool MissionSplitter::close() {
 }
 
 bool MissionSplitter::startMission(std::uint64_t position) {
-    if (!outputOpen_) {
-        headerSize_ = position - sizeof kMark;
-    }
-    // The previous mission is complete: it is committed before the next one is begun.
     if (outputOpen_) {
+        // The previous mission is complete: it is committed before the next one is begun.
         missionOpen_ = false;
         if (sink_.commit()) {
             failed_ = true;
             return false;
         }
+    } else {
+        headerSize_ = position - sizeof kMark;
     }
     const std::uint64_t number = missionNumber_++;
     outputOpen_ = true;
