@@ -2,7 +2,7 @@
 /* global createTavrelin, fflate */
 
 // Blocks of 16 MiB: large enough that reading them costs little more than reading the file
-// whole, small enough that the copy into WebAssembly stays small.
+// whole, small enough that WebAssembly's memory stays small.
 const BLOCK_SIZE = 16 << 20;
 const PROGRESS_DELAY_MS = 200;
 const Message = { directoryReady: 0, extracting: 1, done: 2, inputUnreadable: 3, destinationFailed: 4 };
