@@ -74,16 +74,31 @@ struct Screen {
     }
 };
 
-Screen readScreen(DWORD process) {
-    Screen screen;
+// Runs `use` on one of the child's console devices ("CONOUT$", "CONIN$"), attached to its
+// console only for as long as that takes. False if the console or the device cannot be had.
+template <typename Use>
+bool onChildConsole(DWORD process, const wchar_t* device, Use use) {
     FreeConsole();
     if (AttachConsole(process) == 0) {
-        return screen;
+        return false;
     }
-    const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(out, &info) != 0) {
+    const HANDLE handle = CreateFileW(device, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    const bool done = handle != INVALID_HANDLE_VALUE && use(handle);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+    }
+    FreeConsole();
+    return done;
+}
+
+Screen readScreen(DWORD process) {
+    Screen screen;
+    onChildConsole(process, L"CONOUT$", [&](HANDLE out) {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (GetConsoleScreenBufferInfo(out, &info) == 0) {
+            return false;
+        }
         screen.codePage = GetConsoleOutputCP();
         std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
         for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
@@ -93,37 +108,25 @@ Screen readScreen(DWORD process) {
             text.erase(text.find_last_not_of(L' ') + 1);
             screen.rows.push_back(text);
         }
-    }
-    if (out != INVALID_HANDLE_VALUE) {
-        CloseHandle(out);
-    }
-    FreeConsole();
+        return true;
+    });
     return screen;
 }
 
 // Presses and releases a key in the child's console.
 bool pressKey(DWORD process) {
-    FreeConsole();
-    if (AttachConsole(process) == 0) {
-        return false;
-    }
-    const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-    INPUT_RECORD keys[2]{};
-    for (int i = 0; i < 2; ++i) {
-        keys[i].EventType = KEY_EVENT;
-        keys[i].Event.KeyEvent.bKeyDown = i == 0;
-        keys[i].Event.KeyEvent.wRepeatCount = 1;
-        keys[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
-        keys[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
-    }
-    DWORD written = 0;
-    const bool sent = in != INVALID_HANDLE_VALUE && WriteConsoleInputW(in, keys, 2, &written) != 0 && written == 2;
-    if (in != INVALID_HANDLE_VALUE) {
-        CloseHandle(in);
-    }
-    FreeConsole();
-    return sent;
+    return onChildConsole(process, L"CONIN$", [](HANDLE in) {
+        INPUT_RECORD keys[2]{};
+        for (int i = 0; i < 2; ++i) {
+            keys[i].EventType = KEY_EVENT;
+            keys[i].Event.KeyEvent.bKeyDown = i == 0;
+            keys[i].Event.KeyEvent.wRepeatCount = 1;
+            keys[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
+            keys[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
+        }
+        DWORD written = 0;
+        return WriteConsoleInputW(in, keys, 2, &written) != 0 && written == 2;
+    });
 }
 
 std::wstring boxRow(wchar_t left, wchar_t right) {

@@ -70,6 +70,19 @@ export async function split(page, start, timeout = 120_000) {
   await page.waitForFunction((n) => Number(document.body.dataset.splits ?? 0) > n, { timeout, polling: 50 }, before);
 }
 
+// Drops a file of `content` named `name` on the page, as a player drags one from a folder.
+export function drop(page, content, name) {
+  return page.evaluate(
+    (content, name) => {
+      const data = new DataTransfer();
+      data.items.add(new File([content], name));
+      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+    },
+    content,
+    name,
+  );
+}
+
 // Chooses `path` in the page's file chooser and waits for its split to end.
 export async function choose(page, path, timeout) {
   const input = await page.$("#scenario");

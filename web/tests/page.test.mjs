@@ -3,7 +3,19 @@ import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { choose, consoleText, cp437ToText, downloadZip, env, listed, openPage, runNative, scratch, split } from "./browser.mjs";
+import {
+  choose,
+  consoleText,
+  cp437ToText,
+  downloadZip,
+  drop,
+  env,
+  listed,
+  openPage,
+  runNative,
+  scratch,
+  split,
+} from "./browser.mjs";
 
 const work = scratch();
 let browser;
@@ -78,13 +90,7 @@ for (const [what, content] of [
 
 test("a file dropped on the page, whatever its name", async () => {
   const page = browser.page;
-  await split(page, () =>
-    page.evaluate(() => {
-      const data = new DataTransfer();
-      data.items.add(new File(["headM7RoneM7Rtwo"], "SCENARIO.RES"));
-      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
-    }),
-  );
+  await split(page, () => drop(page, "headM7RoneM7Rtwo", "SCENARIO.RES"));
   assert.deepEqual(await listed(page), [["almap01.alm", 9], ["almap02.alm", 6]]);
   const zip = await downloadZip(browser);
   assert.equal(Buffer.from(zip["MISSIONS/almap02.alm"]).toString("latin1"), "M7Rtwo");
@@ -98,13 +104,7 @@ test("a file that cannot be read gives the read-error message", async () => {
     window.readable = Blob.prototype.arrayBuffer;
     Blob.prototype.arrayBuffer = () => Promise.reject(new DOMException("gone", "NotReadableError"));
   });
-  await split(page, () =>
-    page.evaluate(() => {
-      const data = new DataTransfer();
-      data.items.add(new File(["M7Rone"], "scenario.res"));
-      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
-    }),
-  );
+  await split(page, () => drop(page, "M7Rone", "scenario.res"));
   await page.evaluate(() => (Blob.prototype.arrayBuffer = window.readable));
   assert.match(await consoleText(page), /Extracting in progress\.\.\. \nSCENARIO\.RES can not be read\. Terminating\.\.\.\n$/);
   assert.deepEqual(await listed(page), []);
