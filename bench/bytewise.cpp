@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "files/directory_sink.hpp"
 #include "split/mission_splitter.hpp"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
     if (!input) {
         return 1;
     }
-    tavrelin::MissionSplitter splitter(argv[2]);
+    tavrelin::DirectorySink sink(argv[2]);
+    tavrelin::MissionSplitter splitter(sink);
     for (int c; (c = input.get()) != std::char_traits<char>::eof();) {
         if (!splitter.feed(static_cast<std::uint8_t>(c))) {
             return 1;

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "files/directory_sink.hpp"
 #include "split/mission_splitter.hpp"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,8 @@ void BM_BlockPath(benchmark::State& state) {
     const auto blockSize = static_cast<std::size_t>(state.range(0));
     const fs::path dir = scratch();
     for (auto _ : state) {
-        tavrelin::MissionSplitter splitter(dir);
+        tavrelin::DirectorySink sink(dir);
+        tavrelin::MissionSplitter splitter(sink);
         for (std::size_t at = 0; at < bytes.size(); at += blockSize) {
             const std::size_t n = std::min(blockSize, bytes.size() - at);
             if (!splitter.feed(std::span(bytes.data() + at, n))) {
@@ -65,7 +67,8 @@ void BM_BytePath(benchmark::State& state) {
     const auto& bytes = input();
     const fs::path dir = scratch();
     for (auto _ : state) {
-        tavrelin::MissionSplitter splitter(dir);
+        tavrelin::DirectorySink sink(dir);
+        tavrelin::MissionSplitter splitter(sink);
         for (std::uint8_t b : bytes) {
             if (!splitter.feed(b)) {
                 state.SkipWithError("write failed");

@@ -1,52 +1,18 @@
-// libFuzzer target: the block path must write exactly the files the byte-at-a-time path writes.
+// libFuzzer target: the block path must give exactly the missions the byte-at-a-time path gives.
 //
 // Each input is cut into blocks of sizes drawn from its own first bytes, fed through both
-// paths in two scratch directories, and the directories are compared file by file.
+// paths into memory, and the missions are compared with their names.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <span>
-#include <string>
-#include <system_error>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
+#include "memory_sink.hpp"
 #include "split/mission_splitter.hpp"
-
-namespace fs = std::filesystem;
-
-namespace {
-
-fs::path freshDirectory(const char* name) {
-    static const fs::path base = [] {
-        std::error_code ec;
-        return fs::temp_directory_path(ec) / ("tavrelin-fuzz-" + std::to_string(::getpid()));
-    }();
-    std::error_code ec;
-    const fs::path dir = base / name;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir, ec);
-    return dir;
-}
-
-std::map<std::string, std::string> filesIn(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().filename().string()] =
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
@@ -61,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         blockSizes.push_back(std::max<std::size_t>(1, input.size()));
     }
 
-    const fs::path byByte = freshDirectory("bytes");
+    tavrelin::test::MemorySink byByte;
     {
         tavrelin::MissionSplitter splitter(byByte);
         for (std::uint8_t b : input) {
@@ -74,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const fs::path inBlocks = freshDirectory("blocks");
+    tavrelin::test::MemorySink inBlocks;
     {
         tavrelin::MissionSplitter splitter(inBlocks);
         for (std::size_t at = 0, i = 0; at < input.size(); ++i) {
@@ -89,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    if (filesIn(byByte) != filesIn(inBlocks)) {
+    if (byByte.missions != inBlocks.missions || byByte.names != inBlocks.names) {
         std::abort();
     }
     return 0;

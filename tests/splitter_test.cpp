@@ -1,6 +1,5 @@
 // The splitter on byte arrays: the cutting rules, block feeding against byte feeding, names, failures.
 #include <cstdint>
-#include <filesystem>
 #include <random>
 #include <span>
 #include <string>
@@ -9,19 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "scratch.hpp"
+#include "memory_sink.hpp"
 #include "split/mission_splitter.hpp"
 
-namespace fs = std::filesystem;
 using namespace std::literals;
 using tavrelin::missionFileName;
 using tavrelin::MissionSplitter;
-using tavrelin::test::entries;
-using tavrelin::test::missionFiles;
-using tavrelin::test::readFile;
-using tavrelin::test::ScratchDir;
-using tavrelin::test::SmallDisk;
-using tavrelin::test::writeFile;
+using tavrelin::test::MemorySink;
 
 namespace {
 
@@ -29,28 +22,39 @@ std::span<const std::uint8_t> bytesOf(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// The mission files a split wrote, and the header size it reported.
+// The missions a split gave, and the header size it reported.
 struct Split {
     std::vector<std::string> files;
     std::uint64_t header = 0;
 };
 
-Split splitByteByByte(std::string_view input, const fs::path& dir) {
-    MissionSplitter splitter(dir);
+// The missions must have come with their numbers' names, in order.
+std::vector<std::string> named(const MemorySink& sink) {
+    for (std::size_t i = 0; i < sink.names.size(); ++i) {
+        EXPECT_EQ(sink.names[i], missionFileName(i + 1));
+    }
+    EXPECT_FALSE(sink.open) << "a mission was neither committed nor discarded";
+    return sink.missions;
+}
+
+Split splitByteByByte(std::string_view input) {
+    MemorySink sink;
+    MissionSplitter splitter(sink);
     for (std::uint8_t b : bytesOf(input)) {
         EXPECT_TRUE(splitter.feed(b));
     }
     EXPECT_TRUE(splitter.close());
-    return {missionFiles(dir), splitter.headerSize()};
+    return {named(sink), splitter.headerSize()};
 }
 
-Split splitInBlocks(std::string_view input, std::size_t blockSize, const fs::path& dir) {
-    MissionSplitter splitter(dir);
+Split splitInBlocks(std::string_view input, std::size_t blockSize) {
+    MemorySink sink;
+    MissionSplitter splitter(sink);
     for (std::size_t at = 0; at < input.size(); at += blockSize) {
         EXPECT_TRUE(splitter.feed(bytesOf(input.substr(at, blockSize))));
     }
     EXPECT_TRUE(splitter.close());
-    return {missionFiles(dir), splitter.headerSize()};
+    return {named(sink), splitter.headerSize()};
 }
 
 struct Case {
@@ -87,8 +91,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 class SplitterCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SplitterCase, ByteByByteWritesTheExpectedFiles) {
-    ScratchDir dir;
-    const Split split = splitByteByByte(GetParam().input, dir.path());
+    const Split split = splitByteByByte(GetParam().input);
     EXPECT_EQ(split.files, GetParam().files);
     EXPECT_EQ(split.header, GetParam().header);
 }
@@ -96,8 +99,7 @@ TEST_P(SplitterCase, ByteByByteWritesTheExpectedFiles) {
 TEST_P(SplitterCase, EveryBlockSizeMatchesByteByByte) {
     const Case& c = GetParam();
     for (std::size_t blockSize = 1; blockSize <= c.input.size() + 1; ++blockSize) {
-        ScratchDir dir;
-        const Split split = splitInBlocks(c.input, blockSize, dir.path());
+        const Split split = splitInBlocks(c.input, blockSize);
         EXPECT_EQ(split.files, c.files) << "block size " << blockSize;
         EXPECT_EQ(split.header, c.header) << "block size " << blockSize;
     }
@@ -113,19 +115,18 @@ TEST(Splitter, RandomBlocksOfADenseInputMatchByteByByte) {
     for (int i = 0; i < 20000; ++i) {
         input += "M7Rx"[random() % 4];
     }
-    ScratchDir reference;
-    const Split expected = splitByteByByte(input, reference.path());
+    const Split expected = splitByteByByte(input);
     ASSERT_GT(expected.files.size(), 100u);
     for (int round = 0; round < 5; ++round) {
-        ScratchDir dir;
-        MissionSplitter splitter(dir.path());
+        MemorySink sink;
+        MissionSplitter splitter(sink);
         for (std::size_t at = 0; at < input.size();) {
             const std::size_t size = std::min<std::size_t>(random() % 64, input.size() - at);
             ASSERT_TRUE(splitter.feed(bytesOf(std::string_view(input).substr(at, size))));
             at += size;
         }
         ASSERT_TRUE(splitter.close());
-        EXPECT_EQ(missionFiles(dir.path()), expected.files) << "round " << round;
+        EXPECT_EQ(named(sink), expected.files) << "round " << round;
         EXPECT_EQ(splitter.headerSize(), expected.header) << "round " << round;
     }
 }
@@ -145,20 +146,18 @@ TEST(Splitter, MissionsPastNinetyNineAreKept) {
     for (int i = 0; i < 101; ++i) {
         input += "M7Rx";
     }
-    ScratchDir dir;
-    const std::vector<std::string> files = splitInBlocks(input, 7, dir.path()).files;
+    const std::vector<std::string> files = splitInBlocks(input, 7).files;
     ASSERT_EQ(files.size(), 101u);
     EXPECT_EQ(files[99], "M7RxM7R");
     EXPECT_EQ(files[100], "M7Rx");
-    EXPECT_TRUE(fs::exists(dir.path() / "almap100.alm"));
 }
 
-TEST(Splitter, MissionFileThatCannotBeCreatedStopsTheSplit) {
+TEST(Splitter, MissionThatCannotBeBegunStopsTheSplit) {
     const std::string_view input = "M7RoneM7RtwoM7Rthree";
     for (const bool inBlocks : {false, true}) {
-        ScratchDir dir;
-        fs::create_directory(dir.path() / "almap02.alm");
-        MissionSplitter splitter(dir.path());
+        MemorySink sink;
+        sink.failAtBegin = 2;
+        MissionSplitter splitter(sink);
         bool ok = true;
         if (inBlocks) {
             ok = splitter.feed(bytesOf(input));
@@ -169,64 +168,32 @@ TEST(Splitter, MissionFileThatCannotBeCreatedStopsTheSplit) {
                 }
             }
         }
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(readFile(dir.path() / "almap01.alm"), "M7RoneM7R");
-        EXPECT_TRUE(fs::is_directory(dir.path() / "almap02.alm"));
-        EXPECT_EQ(entries(dir.path()).size(), 2u);
+        EXPECT_FALSE(ok) << inBlocks;
+        EXPECT_FALSE(splitter.close()) << inBlocks;
+        EXPECT_EQ(sink.missions, std::vector<std::string>{"M7RoneM7R"}) << inBlocks;
+        EXPECT_FALSE(sink.open) << inBlocks;
     }
 }
 
-TEST(Splitter, DataThatCannotBeWrittenOutIsReported) {
-    // A 16 KiB disk: 40 KiB fit in the splitter's buffer but not on the disk.
-    const std::string big = "M7R" + std::string(40 << 10, 'x');
-    struct Failure {
-        const char* what;
-        std::string input;
-        bool feedSucceeds;
-    };
-    const Failure cases[] = {
-        {"the last mission: its close at the end of the input fails", big, true},
-        {"an earlier mission: its close at the next mark fails, so no new file is begun", big + "M7Rdef", false},
-        {"a run too long for the buffer fails at once", "M7R" + std::string(1 << 20, 'x'), false},
-    };
-    for (const Failure& c : cases) {
-        ScratchDir scratch;
-        const SmallDisk disk(scratch.path() / "disk", 16);
-        REQUIRE_MOUNTED(disk);
-        MissionSplitter splitter(scratch.path() / "disk");
-        EXPECT_EQ(splitter.feed(bytesOf(c.input)), c.feedSucceeds) << c.what;
-        EXPECT_FALSE(splitter.close()) << c.what;
-        // No half mission under its name, and no unfinished file left behind.
-        EXPECT_TRUE(entries(scratch.path() / "disk").empty()) << c.what;
-    }
-}
-
-TEST(Splitter, CloseAfterFailedCreateReportsIt) {
-    ScratchDir dir;
-    MissionSplitter splitter(dir.path() / "no such directory");
-    EXPECT_FALSE(splitter.feed(bytesOf("M7Rabc")));
-    EXPECT_FALSE(splitter.close());
-}
-
-TEST(Splitter, UnfinishedMissionIsNotWritten) {
-    // A splitter that goes without close() (the run after a read error) leaves the
-    // completed missions and nothing of the current one.
-    ScratchDir dir;
+TEST(Splitter, UnfinishedMissionIsDiscarded) {
+    // A splitter that goes without close() (the run after a read error) commits the
+    // completed missions and discards the current one.
+    MemorySink sink;
     {
-        MissionSplitter splitter(dir.path());
+        MissionSplitter splitter(sink);
         EXPECT_TRUE(splitter.feed(bytesOf("M7RoneM7Rtw")));
-        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{".almap02.alm.part", "almap01.alm"}));
+        EXPECT_EQ(sink.open, "M7Rtw");
     }
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"almap01.alm"});
-    EXPECT_EQ(readFile(dir.path() / "almap01.alm"), "M7RoneM7R");
+    EXPECT_EQ(sink.missions, std::vector<std::string>{"M7RoneM7R"});
+    EXPECT_FALSE(sink.open);
 }
 
 TEST(Splitter, CloseWithoutMissionSucceeds) {
-    ScratchDir dir;
-    MissionSplitter splitter(dir.path());
+    MemorySink sink;
+    MissionSplitter splitter(sink);
     EXPECT_TRUE(splitter.feed(bytesOf("no marks here")));
     EXPECT_TRUE(splitter.close());
-    EXPECT_TRUE(entries(dir.path()).empty());
+    EXPECT_TRUE(sink.names.empty());
 }
 
 }  // namespace

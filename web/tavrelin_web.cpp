@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "banner.hpp"
+#include "run/banner.hpp"
 #include "split/mission_splitter.hpp"
 
 namespace {

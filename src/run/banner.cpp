@@ -1,5 +1,5 @@
 // The banner, kept once in UTF-8, and its code page 437 rendering.
-#include "banner.hpp"
+#include "run/banner.hpp"
 
 #include <array>
 #include <cstddef>

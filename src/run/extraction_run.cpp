@@ -1,19 +1,10 @@
-// The run: banner, input, output directory, the block-by-block scan, and the closing message.
-#include "extraction_run.hpp"
+// The run's steps and texts, the same for the console tool and the page.
+#include "run/extraction_run.hpp"
 
-#include <cstddef>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <span>
-#include <system_error>
+#include <utility>
 
-#include "banner.hpp"
-#include "scenario_file.hpp"
-#include "split/mission_splitter.hpp"
-
-namespace fs = std::filesystem;
+#include "run/banner.hpp"
 
 namespace tavrelin {
 namespace {
@@ -27,50 +18,70 @@ struct alignas(4096) Block {
 
 }  // namespace
 
-Outcome runExtraction(Console& console) {
-    console.write(banner());
+ExtractionRun::ExtractionRun(Say say) : say_(std::move(say)) {
+    say_(banner());
+}
 
-    std::ifstream input;
-    if (const auto source = findScenarioFile()) {
-        input.open(*source, std::ios::in | std::ios::binary);
-    }
-    if (!input.is_open()) {
-        console.write(kInputMissing);
-        return Outcome::InputMissing;
-    }
+Outcome ExtractionRun::inputMissing() {
+    say_(kInputMissing);
+    return Outcome::InputMissing;
+}
 
-    // Neither step is fatal: if MISSIONS cannot be made or used (a file of that name is in
-    // the way), the missions are written beside the resource file.
-    const fs::path missions{"MISSIONS"};
-    std::error_code ec;
-    fs::create_directory(missions, ec);
-    console.write(kDirectoryReady);
-    const bool useMissions = fs::is_directory(missions, ec);
-    console.write(kExtracting);
+void ExtractionRun::beginScan() {
+    say_(kDirectoryReady);
+    say_(kExtracting);
+}
 
-    MissionSplitter splitter(useMissions ? missions : fs::path{});
+Outcome ExtractionRun::destinationFailed() {
+    // A mission that is not complete never reaches its name.
+    splitter_.reset();
+    say_(kDestinationFailed);
+    return Outcome::DestinationFailed;
+}
+
+Outcome ExtractionRun::scan(ByteSource& input, MissionSink& sink) {
     const auto block = std::make_unique_for_overwrite<Block>();
-    while (input) {
-        input.read(reinterpret_cast<char*>(block->bytes), static_cast<std::streamsize>(sizeof block->bytes));
-        const auto got = static_cast<std::size_t>(input.gcount());
-        if (got != 0 && !splitter.feed(std::span(block->bytes, got))) {
-            console.write(kDestinationFailed);
+    for (;;) {
+        std::error_code error;
+        const std::size_t got = input.read(block->bytes, error);
+        if (got != 0 && !feed(sink, std::span(block->bytes, got))) {
             return Outcome::DestinationFailed;
         }
+        if (error) {
+            return inputFailed();
+        }
+        if (got == 0) {
+            const Outcome outcome = finish();
+            splitter_.reset();
+            return outcome;
+        }
     }
-    if (input.bad()) {
-        // The mission being read is incomplete: the splitter goes without close(), so it
-        // never reaches its name.
-        console.write(kInputUnreadable);
-        return Outcome::InputUnreadable;
-    }
+}
 
-    if (!splitter.close()) {
-        console.write(kDestinationFailed);
-        return Outcome::DestinationFailed;
+bool ExtractionRun::feed(MissionSink& sink, std::span<const std::uint8_t> block) {
+    if (!splitter_) {
+        splitter_.emplace(sink);
     }
-    console.write(kDone);
+    if (splitter_->feed(block)) {
+        return true;
+    }
+    destinationFailed();
+    return false;
+}
+
+Outcome ExtractionRun::finish() {
+    if (splitter_ && !splitter_->close()) {
+        return destinationFailed();
+    }
+    headerSize_ = splitter_ ? splitter_->headerSize() : 0;
+    say_(kDone);
     return Outcome::Done;
+}
+
+Outcome ExtractionRun::inputFailed() {
+    splitter_.reset();
+    say_(kInputUnreadable);
+    return Outcome::InputUnreadable;
 }
 
 }  // namespace tavrelin

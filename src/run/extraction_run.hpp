@@ -1,18 +1,80 @@
-// The tool's one run, from the banner to the outcome, and the exit status of each outcome.
+// The tool's one run, for every front end: its steps, its texts and its outcome, with no platform.
 #pragma once
 
-#include "console.hpp"
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include "split/mission_sink.hpp"
+#include "split/mission_splitter.hpp"
 
 namespace tavrelin {
 
 enum class Outcome { Done, InputMissing, InputUnreadable, DestinationFailed };
 
-// Works in the current directory: reads the resource file there and writes its missions
-// into MISSIONS. Every message goes to `console`.
-Outcome runExtraction(Console& console);
-
 constexpr int exitStatus(Outcome outcome) {
     return outcome == Outcome::Done ? 0 : 1;
 }
+
+// The resource file's bytes, as a front end reads them.
+class ByteSource {
+public:
+    ByteSource() = default;
+    virtual ~ByteSource() = default;
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+
+    // Delivers up to `into.size()` bytes and returns how many; 0 at the end of the input. A
+    // failed read sets `error`; bytes the same call delivered before it failed still count.
+    virtual std::size_t read(std::span<std::uint8_t> into, std::error_code& error) = 0;
+};
+
+// A front end finds and opens the input and prepares where the missions go; the run says
+// everything there is to say and cuts the input. Its steps, in order:
+//   ExtractionRun run(say);          the banner
+//   run.inputMissing()               if there is no input: its message, the end
+//   run.beginScan()                  once the output directory has been tried
+//   run.scan(input, sink)            or feed() for each block, then finish() or inputFailed()
+// and destinationFailed() if the missions cannot go anywhere at all.
+class ExtractionRun {
+public:
+    using Say = std::function<void(std::string_view)>;
+
+    // Writes the banner.
+    explicit ExtractionRun(Say say);
+
+    Outcome inputMissing();
+
+    // "           \n" and "Extracting in progress... ".
+    void beginScan();
+
+    Outcome destinationFailed();
+
+    // Reads `input` to its end, feeding every block to a splitter writing into `sink`, and
+    // finishes the run; the sink is not used after it.
+    Outcome scan(ByteSource& input, MissionSink& sink);
+
+    // The same, one block at a time: the first feed() starts the splitter on `sink`, which
+    // must stay until the run ends. Returns false when the run has failed; its message has
+    // been said.
+    bool feed(MissionSink& sink, std::span<const std::uint8_t> block);
+    // The input ends here: the last mission is completed.
+    Outcome finish();
+    // The input could not be read on: the mission being read is not complete, and goes.
+    Outcome inputFailed();
+
+    // The bytes before the first mark, for a front end that shows them; known once the run
+    // has finished.
+    std::uint64_t headerSize() const { return headerSize_; }
+
+private:
+    Say say_;
+    std::optional<MissionSplitter> splitter_;
+    std::uint64_t headerSize_ = 0;
+};
 
 }  // namespace tavrelin

@@ -3,11 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <system_error>
-
-#include "mission_file.hpp"
 
 namespace tavrelin {
 
@@ -26,24 +23,6 @@ public:
     virtual std::error_code write(const std::uint8_t* data, std::size_t size) = 0;
     virtual std::error_code commit() = 0;
     virtual void discard() = 0;
-};
-
-// The console tool's sink: mission files in a directory, each written as a MissionFile.
-class DirectorySink final : public MissionSink {
-public:
-    // An empty path means the current directory.
-    explicit DirectorySink(std::filesystem::path directory) : directory_(std::move(directory)) {}
-
-    std::error_code begin(std::uint64_t /*number*/, const std::string& name) override {
-        return file_.create(directory_ / name);
-    }
-    std::error_code write(const std::uint8_t* data, std::size_t size) override { return file_.write(data, size); }
-    std::error_code commit() override { return file_.commit(); }
-    void discard() override { file_.discard(); }
-
-private:
-    std::filesystem::path directory_;
-    MissionFile file_;
 };
 
 }  // namespace tavrelin

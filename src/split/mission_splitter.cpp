@@ -1,9 +1,8 @@
 // The mark recogniser and the mission files it opens, byte by byte or block by block.
-#include "mission_splitter.hpp"
+#include "split/mission_splitter.hpp"
 
 #include <cstring>
-#include <memory>
-#include <utility>
+#include <string>
 
 namespace tavrelin {
 
@@ -14,9 +13,6 @@ std::string missionFileName(std::uint64_t number) {
     }
     return "almap" + digits + ".alm";
 }
-
-MissionSplitter::MissionSplitter(std::filesystem::path directory)
-    : ownSink_(std::make_unique<DirectorySink>(std::move(directory))), sink_(*ownSink_) {}
 
 MissionSplitter::MissionSplitter(MissionSink& sink) : sink_(sink) {}
 

@@ -3,12 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <span>
 #include <string>
 
-#include "mission_sink.hpp"
+#include "split/mission_sink.hpp"
 
 namespace tavrelin {
 
@@ -38,9 +36,6 @@ public:
         }
         return State::Idle;
     }
-
-    // Mission files are created in `directory`; an empty path means the current directory.
-    explicit MissionSplitter(std::filesystem::path directory = {});
 
     // Missions go to `sink`, which must outlive the splitter.
     explicit MissionSplitter(MissionSink& sink);
@@ -72,7 +67,6 @@ private:
     bool startMission(std::uint64_t position);
     bool write(const std::uint8_t* data, std::size_t size);
 
-    std::unique_ptr<MissionSink> ownSink_;
     MissionSink& sink_;
     State state_ = State::Idle;
     // The number of the next mission file; 64 bits, as a resource file may pass 4 GiB.

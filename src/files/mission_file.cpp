@@ -1,8 +1,11 @@
 // Creating, writing, committing and discarding a mission file, on POSIX and on Windows.
-#include "mission_file.hpp"
+#include "files/mission_file.hpp"
 
 #include <cerrno>
 #include <string>
+
+#include "files/brief_refusal.hpp"
+#include "files/interrupt.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -55,46 +58,28 @@ std::error_code MissionFile::create(const fs::path& path) {
     temporary_ = temporaryPath(path);
     buffer_.clear();
     buffer_.reserve(kBufferSize);
+    // Watched before it exists, so that no moment is left in which an interruption would
+    // leave it behind.
+    interrupt::watch(temporary_);
     // Exclusive creation: whatever stands at the temporary name, a link included, makes it
-    // fail. That entry is what a killed run left behind, and it is cleared without ever
-    // following it.
+    // fail. The run cleared every such entry when it took the directory's lock.
 #ifdef _WIN32
-    const auto createNew = [](const fs::path& name) {
-        // Delete sharing lets the file be renamed while this handle is open.
-        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        return handle != INVALID_HANDLE_VALUE ? handle : nullptr;
-    };
-    handle_ = createNew(temporary_);
-    if (handle_ == nullptr && GetLastError() == ERROR_FILE_EXISTS) {
-        // The stale entry is replaced by a rename, not deleted: under Wine, DeleteFileW on a
-        // link made from the host side removes the link's target.
-        fs::path fresh = temporary_;
-        fresh += L".";
-        fresh += std::to_wstring(GetCurrentProcessId());
-        handle_ = createNew(fresh);
-        if (handle_ != nullptr && MoveFileExW(fresh.c_str(), temporary_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-            const std::error_code ec = lastError();
-            static_cast<void>(closeFile());
-            DeleteFileW(fresh.c_str());
-            temporary_.clear();
-            return ec;
-        }
-    }
-    if (handle_ != nullptr) {
-        return {};
-    }
+    retryBriefRefusals([&] {
+        // Delete sharing lets the file be renamed, or removed on an interruption, while this
+        // handle is open.
+        const HANDLE handle = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle_ = handle != INVALID_HANDLE_VALUE ? handle : nullptr;
+        return handle_ != nullptr;
+    });
 #else
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    // unlink removes a link itself, never its target.
-    if (fd_ < 0 && errno == EEXIST && ::unlink(temporary_.c_str()) == 0) {
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    }
-    if (fd_ >= 0) {
+#endif
+    if (isOpen()) {
         return {};
     }
-#endif
     const std::error_code ec = lastError();
+    interrupt::unwatch();
     temporary_.clear();
     return ec;
 }
@@ -163,7 +148,8 @@ std::error_code MissionFile::commit() {
         ec = closed;
     }
 #ifdef _WIN32
-    if (!ec && MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+    if (!ec && !retryBriefRefusals(
+                   [&] { return MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; })) {
         ec = lastError();
     }
 #else
@@ -175,6 +161,7 @@ std::error_code MissionFile::commit() {
         std::error_code ignored;
         fs::remove(temporary_, ignored);
     }
+    interrupt::unwatch();
     temporary_.clear();
     return ec;
 }
@@ -186,6 +173,7 @@ void MissionFile::discard() {
     if (!temporary_.empty()) {
         std::error_code ignored;
         fs::remove(temporary_, ignored);
+        interrupt::unwatch();
         temporary_.clear();
     }
     buffer_.clear();

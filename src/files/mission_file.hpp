@@ -14,7 +14,8 @@ namespace tavrelin {
 // file, a link or a FIFO; every write and the close are checked; only then is it renamed
 // onto "almapNN.alm". A link at that name is replaced, not followed, a hard-linked copy
 // elsewhere keeps its bytes, and no reader ever sees half a mission under the final name.
-// A file that is not committed is removed, at the latest when the object goes.
+// A file that is not committed is removed, at the latest when the object goes, and if the
+// run is interrupted, by the interruption's handler.
 class MissionFile {
 public:
     MissionFile() = default;
@@ -22,8 +23,8 @@ public:
     MissionFile(const MissionFile&) = delete;
     MissionFile& operator=(const MissionFile&) = delete;
 
-    // Starts the file that will become `path`. A temporary file left by a run that was
-    // killed outright is replaced.
+    // Starts the file that will become `path`. Fails if its temporary name is taken: only
+    // the run that holds the directory's lock writes there, and it clears such entries first.
     std::error_code create(const std::filesystem::path& path);
 
     std::error_code write(const std::uint8_t* data, std::size_t size);

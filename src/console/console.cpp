@@ -1,10 +1,10 @@
 // Standard output as a pipe or file, a terminal, or a Windows console; the wait for a key.
-#include "console.hpp"
+#include "console/console.hpp"
 
 #include <array>
 #include <iostream>
 
-#include "banner.hpp"
+#include "run/banner.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,0 +1,35 @@
+// InputFile: the resource file, read with the platform's own read call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include "run/extraction_run.hpp"
+
+namespace tavrelin {
+
+// Each read is one read(2) or ReadFile, so the bytes a read delivered are never lost to a
+// later read that fails: a stream's read() reports nothing of a block it could not fill.
+class InputFile final : public ByteSource {
+public:
+    InputFile() = default;
+    ~InputFile() override;
+
+    // Opens `path` for reading; never creates it.
+    std::error_code open(const std::filesystem::path& path);
+    bool isOpen() const;
+
+    std::size_t read(std::span<std::uint8_t> into, std::error_code& error) override;
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace tavrelin

@@ -1,0 +1,40 @@
+// The directory the missions go into: MISSIONS where it can be, held by one run at a time.
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+namespace tavrelin {
+
+// Creates "MISSIONS" in the current directory if need be and returns it; returns the empty
+// path (the current directory) when no directory of that name can be had, as when a file
+// named MISSIONS is in the way.
+std::filesystem::path prepareMissionsDirectory();
+
+// An exclusive hold on a directory, among runs of this tool: flock on the directory itself
+// on POSIX, a lock file opened without sharing and deleted on close on Windows. The system
+// lets go when the process ends, however it ends, so no lock is ever left behind.
+class DirectoryLock {
+public:
+    DirectoryLock() = default;
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+    // Waits while another run holds `directory`, then holds it until the object goes.
+    std::error_code acquire(const std::filesystem::path& directory);
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// Removes every ".almapNN.alm.part" in `directory`: unfinished missions of a run that was
+// killed outright. Only the holder of the directory's lock may call it. Links are removed,
+// never followed.
+void removeStaleTemporaries(const std::filesystem::path& directory);
+
+}  // namespace tavrelin

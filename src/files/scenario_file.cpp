@@ -1,0 +1,50 @@
+// Looks up "scenario.res" exactly, then ignoring ASCII case, and takes only regular files it can open.
+#include "files/scenario_file.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace tavrelin {
+namespace {
+
+template <typename Char>
+constexpr Char foldAscii(Char c) {
+    return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+}
+
+bool equalIgnoringAsciiCase(const fs::path::string_type& a, const fs::path::string_type& b) {
+    return std::ranges::equal(a, b, [](auto x, auto y) { return foldAscii(x) == foldAscii(y); });
+}
+
+bool opens(const fs::path& path, InputFile& input) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::status(path, ec)) && !input.open(path);
+}
+
+}  // namespace
+
+bool openScenarioFile(InputFile& input) {
+    const fs::path exact{"scenario.res"};
+    if (opens(exact, input)) {
+        return true;
+    }
+    // An exact entry that is no regular file (a directory, a dangling link, a FIFO) or that
+    // this user may not read is passed over like any other such entry, so it cannot hide a
+    // good SCENARIO.RES.
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+        fs::path name = it->path().filename();
+        if (equalIgnoringAsciiCase(name.native(), exact.native()) && name != exact) {
+            candidates.push_back(std::move(name));
+        }
+    }
+    std::ranges::sort(candidates, [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+    return std::ranges::any_of(candidates, [&](const fs::path& name) { return opens(name, input); });
+}
+
+}  // namespace tavrelin
