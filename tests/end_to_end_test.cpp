@@ -1,14 +1,17 @@
 // The built program run in a fresh scratch directory per case: console bytes, exit status, files.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "memory_sink.hpp"
 #include "scratch.hpp"
 #include "split/mission_splitter.hpp"
 
@@ -16,6 +19,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +30,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using tavrelin::missionFileName;
 using tavrelin::MissionSplitter;
+using tavrelin::test::Child;
 using tavrelin::test::entries;
 using tavrelin::test::hostPath;
 using tavrelin::test::hostShell;
@@ -268,25 +273,53 @@ TEST(EndToEnd, MissionFileThatCannotBeCreatedStopsTheRun) {
     EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"}));
 }
 
-TEST(EndToEnd, MissionFileHeldOpenByAnotherProgramStopsTheRun) {
+TEST(EndToEnd, MissionFileHeldByAnotherProgramIsWaitedForBriefly) {
 #ifndef _WIN32
-    GTEST_SKIP() << "needs Windows' share modes";
+    GTEST_SKIP() << "needs Windows' share modes: a POSIX file cannot be held against renaming";
 #else
-    ScratchDir dir;
-    const fs::path out = dir.path() / "MISSIONS";
-    fs::create_directory(out);
-    writeFile(out / "almap02.alm", "held");
-    writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
-    // Opened with no sharing, as an editor or a virus scanner may hold a file.
-    const HANDLE held = CreateFileW((out / "almap02.alm").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const Outcome r = runTool(dir.path());
-    CloseHandle(held);
-    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
-    EXPECT_EQ(readFile(out / "almap02.alm"), "held");
+    // Opened with no sharing, as an editor holds a file for good, or a virus scanner for a
+    // moment right after the file was written.
+    struct Case {
+        int heldForMs;
+        bool done;
+    };
+    for (const Case c : {Case{300, true}, Case{-1, false}}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        writeFile(out / "almap02.alm", "held");
+        writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
+        const HANDLE held = CreateFileW((out / "almap02.alm").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::thread release;
+        if (c.heldForMs >= 0) {
+            release = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.heldForMs));
+                CloseHandle(held);
+            });
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome r = runTool(dir.path());
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (release.joinable()) {
+            release.join();
+        } else {
+            CloseHandle(held);
+        }
+        if (c.done) {
+            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7RtwoM7R", "M7Rthree"}));
+        } else {
+            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_LT(took, std::chrono::seconds(10));
+            EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
+            EXPECT_EQ(readFile(out / "almap02.alm"), "held");
+            EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"}));
+        }
+    }
 #endif
 }
 
@@ -530,5 +563,206 @@ TEST(EndToEnd, Utf8TerminalGetsUtf8Box) {
     EXPECT_NE(plain.find("\xDA" + rule + "\xBF"), std::string::npos);
 #endif
 }
+
+// The missions a run of the whole of `input` must leave.
+std::vector<std::string> missionsOf(std::string_view input) {
+    tavrelin::test::MemorySink sink;
+    MissionSplitter splitter(sink);
+    EXPECT_TRUE(splitter.feed(std::span(reinterpret_cast<const std::uint8_t*>(input.data()), input.size())));
+    EXPECT_TRUE(splitter.close());
+    return sink.missions;
+}
+
+// Polls for up to ten seconds.
+template <typename Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 10000; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// A resource file of `zeros` zero bytes as a sparse file, the second of three missions.
+void writeSparseInput(const fs::path& path, std::uintmax_t zeros) {
+    writeFile(path, "M7Rone");
+    fs::resize_file(path, 6 + 3 + zeros);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(6);
+    f << "M7R";
+    f.seekp(static_cast<std::streamoff>(6 + 3 + zeros));
+    f << "M7Rend";
+    ASSERT_TRUE(f.flush());
+}
+
+// The second mission of writeSparseInput's file, checked without reading it all.
+void expectSparseMissions(const fs::path& out, std::uintmax_t zeros) {
+    EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm", "almap03.alm"}));
+    EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
+    EXPECT_EQ(readFile(out / "almap03.alm"), "M7Rend");
+    EXPECT_EQ(fs::file_size(out / "almap02.alm"), zeros + 6);
+    std::ifstream big(out / "almap02.alm", std::ios::binary);
+    std::string head(4096, '?');
+    big.read(head.data(), 4096);
+    EXPECT_EQ(head, "M7R" + std::string(4093, '\0'));
+    big.seekg(-6, std::ios::end);
+    std::string tail(6, '?');
+    big.read(tail.data(), 6);
+    EXPECT_EQ(tail, std::string(3, '\0') + "M7R");
+}
+
+TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
+    ScratchDir dir;
+    ASSERT_EQ(run(kMakeScenario, dir.path(), " scenario.res 3000000 3000 5").status, 0);
+    const std::vector<std::string> expected = missionsOf(readFile(dir.path() / "scenario.res").value_or(""));
+    ASSERT_EQ(expected.size(), 3000u);
+#ifdef _WIN32
+    // Each file costs Wine a few milliseconds.
+    constexpr int kRounds = 3;
+#else
+    constexpr int kRounds = 10;
+#endif
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove_all(dir.path() / "MISSIONS");
+        Child first(kTool, dir.path(), dir.path() / "first.txt");
+        Child second(kTool, dir.path(), dir.path() / "second.txt");
+        EXPECT_EQ(first.wait().exitCode, 0) << "round " << round;
+        EXPECT_EQ(second.wait().exitCode, 0) << "round " << round;
+        for (const char* output : {"first.txt", "second.txt"}) {
+            EXPECT_EQ(readFile(dir.path() / output), cp437Banner() + kScanStart + kDone) << output;
+        }
+        EXPECT_TRUE(missionFiles(dir.path() / "MISSIONS") == expected) << "round " << round;
+    }
+}
+
+#ifndef _WIN32
+TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStopped) {
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    constexpr std::uintmax_t kZeros = std::uintmax_t{1} << 30;
+    writeSparseInput(dir.path() / "scenario.res", kZeros);
+    Child first(kTool, dir.path(), dir.path() / "first.txt");
+    ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
+    first.kill(SIGSTOP);
+    const std::vector<std::string> before = entries(out);
+    const std::uintmax_t partSize = fs::file_size(out / ".almap02.alm.part");
+
+    Child second(kTool, dir.path(), dir.path() / "second.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(second.running());
+    EXPECT_EQ(entries(out), before);
+    EXPECT_EQ(fs::file_size(out / ".almap02.alm.part"), partSize);
+    EXPECT_EQ(readFile(dir.path() / "second.txt"), cp437Banner() + kScanStart);
+
+    first.kill(SIGCONT);
+    EXPECT_EQ(first.wait().exitCode, 0);
+    EXPECT_EQ(second.wait().exitCode, 0);
+    EXPECT_EQ(readFile(dir.path() / "second.txt"), cp437Banner() + kScanStart + kDone);
+    expectSparseMissions(out, kZeros);
+}
+
+TEST(EndToEnd, InterruptedRunLeavesNothingAndEndsByItsSignal) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        writeSparseInput(dir.path() / "scenario.res", std::uintmax_t{3} << 30);
+        {
+            Child child(kTool, dir.path(), dir.path() / "console.txt");
+            ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); })) << signal;
+            child.kill(signal);
+            const Child::Status status = child.wait();
+            EXPECT_EQ(status.signal, signal);
+        }
+        EXPECT_EQ(entries(out), std::vector<std::string>{"almap01.alm"}) << signal;
+        // The lock went with the process: the next run goes at once.
+        writeFile(dir.path() / "scenario.res", "M7Rnext");
+        EXPECT_EQ(runTool(dir.path()).status, 0) << signal;
+        EXPECT_EQ(missionFiles(out), std::vector<std::string>{"M7Rnext"}) << signal;
+    }
+}
+
+TEST(EndToEnd, KilledRunsLeftoverGoesAtTheNextRun) {
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    writeSparseInput(dir.path() / "scenario.res", std::uintmax_t{3} << 30);
+    {
+        Child child(kTool, dir.path(), dir.path() / "console.txt");
+        ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
+        child.kill(SIGKILL);
+        EXPECT_EQ(child.wait().signal, SIGKILL);
+    }
+    ASSERT_TRUE(fs::exists(out / ".almap02.alm.part"));
+    // This run never reaches mission 2, and still clears its leftover.
+    writeFile(dir.path() / "scenario.res", "M7Rone");
+    EXPECT_EQ(runTool(dir.path()).status, 0);
+    EXPECT_EQ(missionFiles(out), std::vector<std::string>{"M7Rone"});
+}
+
+TEST(EndToEnd, FileSizeLimitIsAFailedWrite) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7R" + std::string(1 << 20, 'x'));
+    // ulimit -f counts 512-byte blocks in dash, KiB in bash: below 1 MiB in both.
+    const Outcome r = run("/bin/sh", dir.path(), " -c 'ulimit -f 200; exec \"" + kTool.string() + "\"'");
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+}
+
+TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
+#ifndef FAILING_FS_EXE
+    GTEST_SKIP() << "built without libfuse3 (apt-get install libfuse3-dev fuse3)";
+#else
+    ScratchDir scratch;
+    const fs::path backing = scratch.path() / "input.res";
+    ASSERT_EQ(run(kMakeScenario, scratch.path(), " input.res 2000000 1000 3").status, 0);
+    const std::string input = readFile(backing).value_or("");
+    const fs::path mount = scratch.path() / "disk";
+    const fs::path game = scratch.path() / "game";
+    fs::create_directory(mount);
+    fs::create_directory(game);
+    // Inside the second of the run's 256 KiB reads, after a short first read of its own.
+    for (const std::size_t failAt : {std::size_t{10000}, std::size_t{300001}}) {
+        // In the background until it is unmounted; waited for, but not for ever.
+        const std::string serve =
+            "'" FAILING_FS_EXE "' '" + backing.string() + "' " + std::to_string(failAt) + " '" + mount.string() + "'";
+        if (!hostShell("(" + serve + " >/dev/null 2>&1 &); for i in $(seq 100); do [ -e '" + mount.string() +
+                       "/scenario.res' ] && exit 0; sleep 0.05; done; exit 1")) {
+            GTEST_SKIP() << "cannot mount a FUSE file system here: it needs /dev/fuse and root, or fusermount3";
+        }
+        fs::remove(game / "scenario.res");
+        fs::remove_all(game / "MISSIONS");
+        fs::create_symlink(mount / "scenario.res", game / "scenario.res");
+        const Outcome r = runTool(game);
+        EXPECT_TRUE(hostShell("umount '" + mount.string() + "'"));
+        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kInputUnreadable) << failAt;
+        EXPECT_EQ(r.status, 1) << failAt;
+        std::vector<std::string> expected = missionsOf(std::string_view(input).substr(0, failAt));
+        expected.pop_back();
+        EXPECT_GT(expected.size(), 3u) << failAt;
+        EXPECT_TRUE(missionFiles(game / "MISSIONS") == expected) << failAt;
+    }
+#endif
+}
+
+TEST(EndToEnd, ExactNameThatCannotBeReadDoesNotHideUpperCase) {
+    // Root reads every file; the run is made as nobody then.
+    ScratchDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    writeFile(dir.path() / "scenario.res", "M7Rlower");
+    fs::permissions(dir.path() / "scenario.res", fs::perms::none);
+    writeFile(dir.path() / "SCENARIO.RES", "M7Rupper");
+    Child child(kTool, dir.path(), dir.path() / "console.txt", geteuid() == 0 ? 65534 : -1);
+    EXPECT_EQ(child.wait().exitCode, 0);
+    EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), std::vector<std::string>{"M7Rupper"});
+
+    fs::remove(dir.path() / "SCENARIO.RES");
+    fs::remove_all(dir.path() / "MISSIONS");
+    Child alone(kTool, dir.path(), dir.path() / "console.txt", geteuid() == 0 ? 65534 : -1);
+    EXPECT_EQ(alone.wait().exitCode, 1);
+    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kInputMissing);
+}
+#endif
 
 }  // namespace

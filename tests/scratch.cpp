@@ -12,6 +12,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -129,6 +132,104 @@ SmallDisk::~SmallDisk() {
         EXPECT_TRUE(hostShell("umount '" + hostDir_ + "'")) << "cannot unmount " << hostDir_;
     }
 }
+
+Child::Child(const fs::path& program, const fs::path& dir, const fs::path& output, int asUser) {
+#ifdef _WIN32
+    static_cast<void>(asUser);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    std::wstring command = L"\"" + program.wstring() + L"\"";
+    PROCESS_INFORMATION process{};
+    if (out == INVALID_HANDLE_VALUE || CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                                      nullptr, dir.c_str(), &startup, &process) == 0) {
+        ADD_FAILURE() << "cannot start " << program;
+    } else {
+        CloseHandle(process.hThread);
+        process_ = process.hProcess;
+    }
+    if (out != INVALID_HANDLE_VALUE) {
+        CloseHandle(out);
+    }
+#else
+    pid_ = fork();
+    if (pid_ == 0) {
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 ||
+            (asUser != -1 && (setgid(static_cast<gid_t>(asUser)) != 0 || setuid(static_cast<uid_t>(asUser)) != 0))) {
+            _exit(127);
+        }
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_GT(pid_, 0) << "cannot start " << program;
+#endif
+}
+
+Child::~Child() {
+    if (!waited_) {
+#ifndef _WIN32
+        kill(SIGKILL);
+#endif
+        wait();
+    }
+#ifdef _WIN32
+    if (process_ != nullptr) {
+        CloseHandle(process_);
+    }
+#endif
+}
+
+Child::Status Child::wait() {
+    if (waited_) {
+        return status_;
+    }
+    waited_ = true;
+#ifdef _WIN32
+    DWORD code = 0;
+    if (process_ != nullptr && WaitForSingleObject(process_, INFINITE) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(process_, &code) != 0) {
+        status_.exitCode = static_cast<int>(code);
+    }
+#else
+    int raw = 0;
+    if (pid_ > 0 && waitpid(pid_, &raw, 0) == pid_) {
+        if (WIFEXITED(raw)) {
+            status_.exitCode = WEXITSTATUS(raw);
+        } else if (WIFSIGNALED(raw)) {
+            status_.signal = WTERMSIG(raw);
+        }
+    }
+#endif
+    return status_;
+}
+
+bool Child::running() {
+    if (waited_) {
+        return false;
+    }
+#ifdef _WIN32
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+#else
+    siginfo_t info{};
+    return pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+#endif
+}
+
+#ifndef _WIN32
+void Child::kill(int signal) const {
+    if (pid_ > 0) {
+        ::kill(pid_, signal);
+    }
+}
+#endif
 
 std::vector<std::string> entries(const fs::path& dir) {
     std::vector<std::string> names;

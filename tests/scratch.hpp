@@ -65,6 +65,39 @@ private:
     if (!(disk).mounted())    \
     GTEST_SKIP() << "mounting a small tmpfs needs root"
 
+// A program started in `dir` with its standard output in the file `output`, running beside
+// the test until wait(). On POSIX, `asUser` other than -1 runs it as that user id.
+class Child {
+public:
+    Child(const std::filesystem::path& program, const std::filesystem::path& dir, const std::filesystem::path& output,
+          int asUser = -1);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    struct Status {
+        int exitCode = -1;
+        // The signal that ended it, on POSIX; 0 if it exited.
+        int signal = 0;
+    };
+    // Waits for the program to end.
+    Status wait();
+    // Whether it is still running.
+    bool running();
+#ifndef _WIN32
+    void kill(int signal) const;
+#endif
+
+private:
+#ifdef _WIN32
+    void* process_ = nullptr;
+#else
+    int pid_ = -1;
+#endif
+    bool waited_ = false;
+    Status status_;
+};
+
 // Names of the entries of `dir`, sorted, hidden ones included.
 std::vector<std::string> entries(const std::filesystem::path& dir);
 
