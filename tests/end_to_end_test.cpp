@@ -573,6 +573,31 @@ std::vector<std::string> missionsOf(std::string_view input) {
     return sink.missions;
 }
 
+TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
+    ScratchDir dir;
+    ASSERT_EQ(run(kMakeScenario, dir.path(), " scenario.res 3000000 3000 5").status, 0);
+    const std::vector<std::string> expected = missionsOf(readFile(dir.path() / "scenario.res").value_or(""));
+    ASSERT_EQ(expected.size(), 3000u);
+#ifdef _WIN32
+    // Each file costs Wine a few milliseconds.
+    constexpr int kRounds = 3;
+#else
+    constexpr int kRounds = 10;
+#endif
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove_all(dir.path() / "MISSIONS");
+        Child first(kTool, dir.path(), dir.path() / "first.txt");
+        Child second(kTool, dir.path(), dir.path() / "second.txt");
+        EXPECT_EQ(first.wait().exitCode, 0) << "round " << round;
+        EXPECT_EQ(second.wait().exitCode, 0) << "round " << round;
+        for (const char* output : {"first.txt", "second.txt"}) {
+            EXPECT_EQ(readFile(dir.path() / output), cp437Banner() + kScanStart + kDone) << output;
+        }
+        EXPECT_TRUE(missionFiles(dir.path() / "MISSIONS") == expected) << "round " << round;
+    }
+}
+
+#ifndef _WIN32
 // Polls for up to ten seconds.
 template <typename Condition>
 bool eventually(Condition condition) {
@@ -613,31 +638,6 @@ void expectSparseMissions(const fs::path& out, std::uintmax_t zeros) {
     EXPECT_EQ(tail, std::string(3, '\0') + "M7R");
 }
 
-TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
-    ScratchDir dir;
-    ASSERT_EQ(run(kMakeScenario, dir.path(), " scenario.res 3000000 3000 5").status, 0);
-    const std::vector<std::string> expected = missionsOf(readFile(dir.path() / "scenario.res").value_or(""));
-    ASSERT_EQ(expected.size(), 3000u);
-#ifdef _WIN32
-    // Each file costs Wine a few milliseconds.
-    constexpr int kRounds = 3;
-#else
-    constexpr int kRounds = 10;
-#endif
-    for (int round = 0; round < kRounds; ++round) {
-        fs::remove_all(dir.path() / "MISSIONS");
-        Child first(kTool, dir.path(), dir.path() / "first.txt");
-        Child second(kTool, dir.path(), dir.path() / "second.txt");
-        EXPECT_EQ(first.wait().exitCode, 0) << "round " << round;
-        EXPECT_EQ(second.wait().exitCode, 0) << "round " << round;
-        for (const char* output : {"first.txt", "second.txt"}) {
-            EXPECT_EQ(readFile(dir.path() / output), cp437Banner() + kScanStart + kDone) << output;
-        }
-        EXPECT_TRUE(missionFiles(dir.path() / "MISSIONS") == expected) << "round " << round;
-    }
-}
-
-#ifndef _WIN32
 TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStopped) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
