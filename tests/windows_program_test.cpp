@@ -12,6 +12,9 @@
 #include "scratch.hpp"
 
 namespace fs = std::filesystem;
+using tavrelin::test::entries;
+using tavrelin::test::hostPath;
+using tavrelin::test::hostShell;
 using tavrelin::test::readFile;
 using tavrelin::test::ScratchDir;
 using tavrelin::test::writeFile;
@@ -203,6 +206,30 @@ TEST(WindowsProgram, FailureStaysReadableUntilKey) {
     ASSERT_TRUE(pressKey(child.id()));
     ASSERT_TRUE(child.endsWithin(10000)) << "a key did not close the window";
     EXPECT_EQ(child.exitCode(), 1u);
+}
+
+TEST(WindowsProgram, CtrlCInOwnWindowLeavesNothing) {
+    // The second mission is 3 GiB of a sparse file: long enough to be interrupted in.
+    ScratchDir dir;
+    const fs::path input = dir.path() / "scenario.res";
+    writeFile(input, "M7RoneM7R");
+    ASSERT_TRUE(hostShell("truncate -s 3G '" + hostPath(input) + "'"));
+    Child child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    ASSERT_TRUE(child.created());
+    const fs::path part = dir.path() / "MISSIONS" / ".almap02.alm.part";
+    for (int i = 0; i < 1000 && !fs::exists(part); ++i) {
+        Sleep(10);
+    }
+    ASSERT_TRUE(fs::exists(part));
+    // Sent to every process on the child's console, this one too while it is attached.
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    const bool sent =
+        onChildConsole(child.id(), L"CONIN$", [](HANDLE) { return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0; });
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(child.endsWithin(10000)) << "Ctrl-C did not end the run";
+    EXPECT_EQ(child.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_EQ(entries(dir.path() / "MISSIONS"), std::vector<std::string>{"almap01.alm"});
 }
 
 TEST(WindowsProgram, ConsoleSharedWithCmdDoesNotWait) {
