@@ -5,7 +5,6 @@
 // whole, small enough that WebAssembly's memory stays small.
 const BLOCK_SIZE = 16 << 20;
 const PROGRESS_DELAY_MS = 200;
-const Message = { directoryReady: 0, extracting: 1, done: 2, inputUnreadable: 3, destinationFailed: 4 };
 
 const $ = (selector) => document.querySelector(selector);
 const chooser = $("#scenario");
@@ -19,7 +18,8 @@ const download = $("#download");
 const saveFolder = $("#save-folder");
 
 const tavrelin = await createTavrelin();
-const message = (which) => tavrelin.UTF8ToString(tavrelin._tavrelinMessage(which));
+// Shows what the run has said since it was last asked; the page has no texts of its own.
+const sayRun = () => say(tavrelin.UTF8ToString(tavrelin._tavrelinText()));
 
 // The missions of the last split. Each mission's bytes are held once: as views of the blocks
 // read from the file, which the missions keep alive, and as a copy only for the mark that the
@@ -90,13 +90,13 @@ async function split(file) {
   show(verdict, "");
   show(header, "");
   show(source, `${file.name}, ${file.size.toLocaleString("en-US")} bytes`);
-  consoleText.textContent = tavrelin.UTF8ToString(tavrelin._tavrelinBanner());
-  say(message(Message.directoryReady));
-  say(message(Message.extracting));
+  consoleText.textContent = "";
+  tavrelin._tavrelinStart();
+  sayRun();
 
   const started = performance.now();
   progress.value = 0;
-  let outcome = Message.done;
+  let done = false;
   // A block, or null if it cannot be read; the next block is read while this one is split.
   const read = (offset) =>
     file
@@ -106,45 +106,38 @@ async function split(file) {
         (bytes) => new Uint8Array(bytes),
         () => null,
       );
-  tavrelin._tavrelinStart();
   try {
     let next = read(0);
-    for (let offset = 0; offset < file.size; offset += BLOCK_SIZE) {
+    let failed = false;
+    for (let offset = 0; offset < file.size && !failed; offset += BLOCK_SIZE) {
       block = await next;
       if (block === null) {
-        outcome = Message.inputUnreadable;
+        tavrelin._tavrelinInputFailed();
+        failed = true;
         break;
       }
       next = offset + BLOCK_SIZE < file.size ? read(offset + BLOCK_SIZE) : null;
       // The heap may have grown since the last block: take its view afresh.
       blockAt = tavrelin._tavrelinBuffer(block.length);
       tavrelin.HEAPU8.set(block, blockAt);
-      if (!tavrelin._tavrelinFeed(block.length)) {
-        outcome = Message.destinationFailed;
-        break;
-      }
+      failed = !tavrelin._tavrelinFeed(block.length);
       if (performance.now() - started > PROGRESS_DELAY_MS) {
         progress.hidden = false;
         progress.value = (offset + block.length) / file.size;
       }
     }
-    if (outcome === Message.done && !tavrelin._tavrelinClose()) {
-      outcome = Message.destinationFailed;
-    }
+    done = !failed && tavrelin._tavrelinFinish() === 1;
   } catch (error) {
     // Out of memory in the page, say: the mission being cut cannot be kept.
     console.warn(String(error));
-    outcome = Message.destinationFailed;
+    tavrelin._tavrelinDestinationFailed();
   }
   block = null;
   const headerSize = tavrelin._tavrelinHeaderSize();
-  if (outcome !== Message.done) {
-    tavrelin._tavrelinAbandon();
-  }
   progress.hidden = true;
-  say(message(outcome));
+  sayRun();
   listMissions();
-  if (outcome === Message.done) {
+  if (done) {
     if (missions.length === 0) {
       show(verdict, "This file holds no mission mark, so it is probably not the game's resource file.");
     } else {
@@ -247,14 +240,16 @@ async function writeFolder() {
     say(`Written to ${folder.name}/MISSIONS.\n`);
   } catch (error) {
     console.warn(String(error));
-    say(message(Message.destinationFailed));
+    tavrelin._tavrelinDestinationFailed();
+    sayRun();
   }
 }
 
 function report(task) {
   task().catch((error) => {
     console.warn(String(error));
-    say(message(Message.destinationFailed));
+    tavrelin._tavrelinDestinationFailed();
+    sayRun();
     busy = false;
   });
 }

@@ -1,20 +1,22 @@
 // The page's WebAssembly entry point: blocks of the chosen file in, missions handed to the page.
 //
 // The page writes each block into the buffer that tavrelinBuffer() returns and calls
-// tavrelinFeed(); the splitter's missions come back through the page's onMission* handlers
-// as places in WebAssembly's memory, which the page maps back onto the block it read. The
-// banner and the messages are the console tool's own.
+// tavrelinFeed(); the missions come back through the page's onMission* handlers as places
+// in WebAssembly's memory, which the page maps back onto the block it read. The run, its
+// banner and its messages are the console tool's own.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "run/banner.hpp"
-#include "split/mission_splitter.hpp"
+#include "run/extraction_run.hpp"
 
 namespace {
 
@@ -47,38 +49,40 @@ public:
     void discard() override { pageMissionDiscard(); }
 };
 
+// What the run has said since the page last asked, and what the page was last given.
+std::string text;
+std::string taken;
+
+// One split: the console tool's run, its text collected for the page to show.
 struct Session {
     PageSink sink;
-    tavrelin::MissionSplitter splitter{sink};
+    tavrelin::ExtractionRun run{[](std::string_view said) { text += said; }};
 };
 
 std::unique_ptr<Session> session;
 std::vector<std::uint8_t> block;
-std::string text;
 
 }  // namespace
 
+// The page calls these in the run's order (start, then feed for each block, then finish or
+// inputFailed) and after each call shows what tavrelinText() gives. It has no texts or
+// steps of its own.
 extern "C" {
 
-// The banner, and the messages by number, as the console tool writes them.
-EMSCRIPTEN_KEEPALIVE const char* tavrelinBanner() {
-    text = tavrelin::banner();
-    return text.c_str();
-}
-
-EMSCRIPTEN_KEEPALIVE const char* tavrelinMessage(int which) {
-    constexpr std::string_view kMessages[] = {
-        tavrelin::kDirectoryReady,  tavrelin::kExtracting,        tavrelin::kDone,
-        tavrelin::kInputUnreadable, tavrelin::kDestinationFailed,
-    };
-    text = which >= 0 && which < static_cast<int>(std::size(kMessages)) ? kMessages[which] : "";
-    return text.c_str();
-}
-
-// Starts a split; a split that was not closed is abandoned, its last mission discarded.
+// Starts a split: the banner and the lines before the scan. A split that was not finished
+// is abandoned, its last mission discarded.
 EMSCRIPTEN_KEEPALIVE void tavrelinStart() {
     session.reset();
+    text.clear();
     session = std::make_unique<Session>();
+    session->run.beginScan();
+}
+
+// The text said since the last call.
+EMSCRIPTEN_KEEPALIVE const char* tavrelinText() {
+    taken = std::move(text);
+    text.clear();
+    return taken.c_str();
 }
 
 // The buffer for the next block, at least `size` bytes.
@@ -89,21 +93,34 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* tavrelinBuffer(std::size_t size) {
     return block.data();
 }
 
+// 0 when the split has failed; its message is said.
 EMSCRIPTEN_KEEPALIVE int tavrelinFeed(std::size_t size) {
-    return session && size <= block.size() && session->splitter.feed(std::span(block.data(), size)) ? 1 : 0;
+    return session && size <= block.size() && session->run.feed(session->sink, std::span(block.data(), size)) ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int tavrelinClose() {
-    return session && session->splitter.close() ? 1 : 0;
+// The end of the file: 1 when every mission was kept.
+EMSCRIPTEN_KEEPALIVE int tavrelinFinish() {
+    return session && session->run.finish() == tavrelin::Outcome::Done ? 1 : 0;
+}
+
+// The browser could not read the file on.
+EMSCRIPTEN_KEEPALIVE void tavrelinInputFailed() {
+    if (session) {
+        session->run.inputFailed();
+    }
+}
+
+// The page could not keep or save the missions (out of memory, a folder it may not write).
+EMSCRIPTEN_KEEPALIVE void tavrelinDestinationFailed() {
+    if (session) {
+        session->run.destinationFailed();
+    } else {
+        text += tavrelin::kDestinationFailed;
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE double tavrelinHeaderSize() {
-    return session ? static_cast<double>(session->splitter.headerSize()) : 0;
-}
-
-// Ends a split that failed: its current mission is not complete.
-EMSCRIPTEN_KEEPALIVE void tavrelinAbandon() {
-    session.reset();
+    return session ? static_cast<double>(session->run.headerSize()) : 0;
 }
 
 }  // extern "C"

@@ -40,7 +40,8 @@ Outcome ExtractionRun::destinationFailed() {
 }
 
 Outcome ExtractionRun::scan(ByteSource& input, MissionSink& sink) {
-    const auto block = std::make_unique_for_overwrite<Block>();
+    // Left uninitialised, as make_unique_for_overwrite would, which Emscripten's library lacks.
+    const std::unique_ptr<Block> block(new Block);  // NOLINT(modernize-make-unique)
     for (;;) {
         std::error_code error;
         const std::size_t got = input.read(block->bytes, error);
