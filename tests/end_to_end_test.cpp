@@ -19,10 +19,10 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #endif
 
@@ -584,6 +584,7 @@ TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
 #else
     constexpr int kRounds = 10;
 #endif
+    const std::string console = cp437Banner() + kScanStart + kDone;
     for (int round = 0; round < kRounds; ++round) {
         fs::remove_all(dir.path() / "MISSIONS");
         Child first(kTool, dir.path(), dir.path() / "first.txt");
@@ -591,7 +592,7 @@ TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
         EXPECT_EQ(first.wait().exitCode, 0) << "round " << round;
         EXPECT_EQ(second.wait().exitCode, 0) << "round " << round;
         for (const char* output : {"first.txt", "second.txt"}) {
-            EXPECT_EQ(readFile(dir.path() / output), cp437Banner() + kScanStart + kDone) << output;
+            EXPECT_EQ(readFile(dir.path() / output), console) << output;
         }
         EXPECT_TRUE(missionFiles(dir.path() / "MISSIONS") == expected) << "round " << round;
     }
@@ -722,7 +723,8 @@ TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
     const fs::path game = scratch.path() / "game";
     fs::create_directory(mount);
     fs::create_directory(game);
-    // Inside the second of the run's 256 KiB reads, after a short first read of its own.
+    const std::string console = cp437Banner() + kScanStart + kInputUnreadable;
+    // Inside the first of the run's 256 KiB reads, and inside the second.
     for (const std::size_t failAt : {std::size_t{10000}, std::size_t{300001}}) {
         // In the background until it is unmounted; waited for, but not for ever.
         const std::string serve =
@@ -736,7 +738,7 @@ TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
         fs::create_symlink(mount / "scenario.res", game / "scenario.res");
         const Outcome r = runTool(game);
         EXPECT_TRUE(hostShell("umount '" + mount.string() + "'"));
-        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kInputUnreadable) << failAt;
+        EXPECT_EQ(r.console, console) << failAt;
         EXPECT_EQ(r.status, 1) << failAt;
         std::vector<std::string> expected = missionsOf(std::string_view(input).substr(0, failAt));
         expected.pop_back();

@@ -64,7 +64,7 @@ int read(const char* /*path*/, char* buffer, std::size_t wanted, off_t offset, f
     if (offset >= failAt) {
         return -EIO;
     }
-    const std::size_t limit = static_cast<std::size_t>(failAt - offset);
+    const auto limit = static_cast<std::size_t>(failAt - offset);
     const ssize_t got = ::pread(backing, buffer, wanted < limit ? wanted : limit, offset);
     return got < 0 ? -errno : static_cast<int>(got);
 }

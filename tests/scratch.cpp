@@ -13,10 +13,10 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #endif
 
@@ -210,7 +210,7 @@ Child::Status Child::wait() {
     return status_;
 }
 
-bool Child::running() {
+bool Child::running() const {
     if (waited_) {
         return false;
     }

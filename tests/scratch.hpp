@@ -83,7 +83,7 @@ public:
     // Waits for the program to end.
     Status wait();
     // Whether it is still running.
-    bool running();
+    bool running() const;
 #ifndef _WIN32
     void kill(int signal) const;
 #endif
