@@ -100,7 +100,12 @@ Outcome run(const fs::path& program, const fs::path& dir, const std::string& arg
 #ifdef _WIN32
     // cmd /c strips one pair of quotes around the whole line.
     const std::wstring command = L"\"\"" + program.wstring() + L"\"" + fs::path(args).wstring() + L"\"";
-    FILE* pipe = _wpopen(command.c_str(), L"rb");
+    // Under load, Wine's _wpopen now and then fails to start cmd at all; that says nothing
+    // of the program, so it is tried again.
+    FILE* pipe = nullptr;
+    for (int attempt = 0; attempt < 3 && pipe == nullptr; ++attempt) {
+        pipe = _wpopen(command.c_str(), L"rb");
+    }
 #else
     const std::string command = std::string("'").append(program.string()).append("'").append(args);
     FILE* pipe = popen(command.c_str(), "r");
