@@ -6,6 +6,17 @@ cd "$(dirname "$0")/.."
 src=$PWD
 dist=$src/dist
 
+missing=()
+for tool in cmake git python3 gzip tar strip sha256sum md5sum x86_64-w64-mingw32-g++-posix \
+    x86_64-w64-mingw32-strip dpkg-buildflags dpkg-shlibdeps dpkg-deb; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if ((${#missing[@]})); then
+    echo "release.sh needs ${missing[*]}" >&2
+    echo "(Debian: apt-get install cmake git python3 g++-mingw-w64-x86-64-posix dpkg-dev)" >&2
+    exit 1
+fi
+
 # Every timestamp in every archive is the commit's; nothing depends on the clock, the time
 # zone, the locale, the user or the directory.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
