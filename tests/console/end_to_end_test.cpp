@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -159,15 +160,6 @@ TEST(EndToEnd, MissingInputCreatesNothing) {
     EXPECT_EQ(r.console, cp437Banner() + kInputMissing);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(entries(dir.path()).empty());
-}
-
-TEST(EndToEnd, DirectoryNamedScenarioIsNoInput) {
-    ScratchDir dir;
-    fs::create_directory(dir.path() / "scenario.res");
-    const Outcome r = runTool(dir.path());
-    EXPECT_EQ(r.console, cp437Banner() + kInputMissing);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"scenario.res"});
 }
 
 TEST(EndToEnd, EmptyInputLeavesMissionsEmpty) {
@@ -339,44 +331,95 @@ TEST(EndToEnd, GameDirectoryWithNonAsciiName) {
     EXPECT_EQ(missionFiles(dir / "MISSIONS"), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
 }
 
-TEST(EndToEnd, UpperCaseInputIsFound) {
-    ScratchDir dir;
-    writeFile(dir.path() / "SCENARIO.RES", "M7Rup");
-    const Outcome r = runTool(dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rup");
-}
-
-TEST(EndToEnd, ExactNameWinsThenFirstInByteOrder) {
-    SKIP_ON_WINDOWS("names that differ only in case need a case-sensitive file system");
+TEST(EndToEnd, ResourceFileLookup) {
+    // Each case's entries in the game directory, and which file's mission is split ("" for
+    // none: the input-missing message, and nothing created). A file's bytes are its mark
+    // and its name. The run is made as nobody when the tests run as root, who reads every
+    // file.
     struct Case {
+        const char* what;
         std::vector<std::string> files;
+        std::vector<std::string> directories;
+        std::vector<std::pair<std::string, std::string>> links;
+        std::vector<std::string> unreadable;
         std::string chosen;
+        bool needsCaseSensitiveNames = false;
     };
     const Case cases[] = {
-        {{"SCENARIO.RES", "scenario.res", "Scenario.Res"}, "scenario.res"},
-        {{"Scenario.res", "SCENARIO.RES", "sCENARIO.RES"}, "SCENARIO.RES"},
+        {"a directory named scenario.res", {}, {"scenario.res"}, {}, {}, ""},
+        {"upper case", {"SCENARIO.RES"}, {}, {}, {}, "SCENARIO.RES"},
+        {"exact name first", {"SCENARIO.RES", "scenario.res", "Scenario.Res"}, {}, {}, {}, "scenario.res", true},
+        {"then the first in byte order",
+         {"Scenario.res", "SCENARIO.RES", "sCENARIO.RES"},
+         {},
+         {},
+         {},
+         "SCENARIO.RES",
+         true},
+        {"a link counts", {"data.bin"}, {}, {{"data.bin", "Scenario.Res"}}, {}, "data.bin"},
+        {"a link counts, a directory does not",
+         {"data.bin"},
+         {"SCENARIO.RES"},
+         {{"data.bin", "Scenario.Res"}},
+         {},
+         "data.bin",
+         true},
+        {"an exact directory does not hide upper case",
+         {"SCENARIO.RES"},
+         {"scenario.res"},
+         {},
+         {},
+         "SCENARIO.RES",
+         true},
+        {"an exact name that cannot be read does not hide upper case",
+         {"scenario.res", "SCENARIO.RES"},
+         {},
+         {},
+         {"scenario.res"},
+         "SCENARIO.RES",
+         true},
+        {"a file that cannot be read is no input", {"scenario.res"}, {}, {}, {"scenario.res"}, ""},
     };
     for (const Case& c : cases) {
+#ifdef _WIN32
+        if (c.needsCaseSensitiveNames || !c.unreadable.empty()) {
+            // Names that differ only in case, and files that the host's root may not read.
+            continue;
+        }
+#endif
         ScratchDir dir;
+        fs::permissions(dir.path(), fs::perms::all);
         for (const std::string& name : c.files) {
             writeFile(dir.path() / name, "M7R" + name);
         }
-        EXPECT_EQ(runTool(dir.path()).status, 0);
-        EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7R" + c.chosen);
-    }
-}
-
-TEST(EndToEnd, LinkToInputCountsButDirectoryDoesNot) {
-    ScratchDir dir;
-    writeFile(dir.path() / "data.bin", "M7Rlinked");
-    ASSERT_TRUE(hostSymlink("data.bin", dir.path() / "Scenario.Res"));
-#ifndef _WIN32
-    // Beside the link only where names may differ in case alone.
-    fs::create_directory(dir.path() / "SCENARIO.RES");
+        for (const std::string& name : c.directories) {
+            fs::create_directory(dir.path() / name);
+        }
+        for (const auto& [target, name] : c.links) {
+            ASSERT_TRUE(hostSymlink(target, dir.path() / name)) << c.what;
+        }
+        for (const std::string& name : c.unreadable) {
+            fs::permissions(dir.path() / name, fs::perms::none);
+        }
+        const std::vector<std::string> before = entries(dir.path());
+#ifdef _WIN32
+        Child child(kTool, dir.path(), dir.path() / "console.txt");
+#else
+        Child child(kTool, dir.path(), dir.path() / "console.txt", geteuid() == 0 ? 65534 : -1);
 #endif
-    EXPECT_EQ(runTool(dir.path()).status, 0);
-    EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rlinked");
+        const Child::Status status = child.wait();
+        const std::string console = readFile(dir.path() / "console.txt").value_or("");
+        if (c.chosen.empty()) {
+            EXPECT_EQ(status.exitCode, 1) << c.what;
+            EXPECT_EQ(console, cp437Banner() + kInputMissing) << c.what;
+            fs::remove(dir.path() / "console.txt");
+            EXPECT_EQ(entries(dir.path()), before) << c.what;
+        } else {
+            EXPECT_EQ(status.exitCode, 0) << c.what;
+            EXPECT_EQ(console, cp437Banner() + kScanStart + kDone) << c.what;
+            EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), std::vector<std::string>{"M7R" + c.chosen}) << c.what;
+        }
+    }
 }
 
 TEST(EndToEnd, RerunThatRunsOutOfSpaceKeepsCompleteFiles) {
@@ -472,16 +515,6 @@ TEST(EndToEnd, FifoAtMissionNameIsReplaced) {
     // Checked first: reading a FIFO that is still there would block the test.
     ASSERT_EQ(fs::symlink_status(out / "almap01.alm").type(), fs::file_type::regular);
     EXPECT_EQ(missionFiles(out), std::vector<std::string>{"M7Rfifo"});
-}
-
-TEST(EndToEnd, ExactNameThatIsNoFileDoesNotHideUpperCase) {
-    SKIP_ON_WINDOWS("names that differ only in case need a case-sensitive file system");
-    ScratchDir dir;
-    fs::create_directory(dir.path() / "scenario.res");
-    writeFile(dir.path() / "SCENARIO.RES", "M7Rupper");
-    const Outcome r = runTool(dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), std::vector<std::string>{"M7Rupper"});
 }
 
 #ifndef _WIN32
@@ -753,23 +786,6 @@ TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
 #endif
 }
 
-TEST(EndToEnd, ExactNameThatCannotBeReadDoesNotHideUpperCase) {
-    // Root reads every file; the run is made as nobody then.
-    ScratchDir dir;
-    fs::permissions(dir.path(), fs::perms::all);
-    writeFile(dir.path() / "scenario.res", "M7Rlower");
-    fs::permissions(dir.path() / "scenario.res", fs::perms::none);
-    writeFile(dir.path() / "SCENARIO.RES", "M7Rupper");
-    Child child(kTool, dir.path(), dir.path() / "console.txt", geteuid() == 0 ? 65534 : -1);
-    EXPECT_EQ(child.wait().exitCode, 0);
-    EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), std::vector<std::string>{"M7Rupper"});
-
-    fs::remove(dir.path() / "SCENARIO.RES");
-    fs::remove_all(dir.path() / "MISSIONS");
-    Child alone(kTool, dir.path(), dir.path() / "console.txt", geteuid() == 0 ? 65534 : -1);
-    EXPECT_EQ(alone.wait().exitCode, 1);
-    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kInputMissing);
-}
 #endif
 
 }  // namespace
