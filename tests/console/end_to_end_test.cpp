@@ -684,7 +684,7 @@ TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStopped) {
     writeSparseInput(dir.path() / "scenario.res", kZeros);
     Child first(kTool, dir.path(), dir.path() / "first.txt");
     ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
-    first.kill(SIGSTOP);
+    ASSERT_TRUE(first.stop());
     const std::vector<std::string> before = entries(out);
     const std::uintmax_t partSize = fs::file_size(out / ".almap02.alm.part");
 

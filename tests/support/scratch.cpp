@@ -229,6 +229,12 @@ void Child::kill(int signal) const {
         ::kill(pid_, signal);
     }
 }
+
+bool Child::stop() const {
+    siginfo_t info{};
+    return pid_ > 0 && ::kill(pid_, SIGSTOP) == 0 &&
+           waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOWAIT) == 0 && info.si_code == CLD_STOPPED;
+}
 #endif
 
 std::vector<std::string> entries(const fs::path& dir) {

@@ -86,6 +86,8 @@ public:
     bool running() const;
 #ifndef _WIN32
     void kill(int signal) const;
+    // Stops it with SIGSTOP and returns once it has stopped: a write it was in has ended.
+    bool stop() const;
 #endif
 
 private:
