@@ -1,17 +1,19 @@
-// Makes tavrelin.html: the page's template with its styles, the WebAssembly module, fflate and
-// the page's script written into it, so that one file opened from disk is the whole page.
+// Makes tavrelin.html: the page's template with its styles, its icon, the WebAssembly module,
+// the ZIP writer and the page's script written into it, so that one file opened from disk is
+// the whole page.
 //
-//   node assemble.mjs TEMPLATE STYLE WASM_JS FFLATE PAGE_JS OUTPUT
+//   node assemble.mjs TEMPLATE STYLE ICON_SVG WASM_JS ZIP_JS PAGE_JS OUTPUT
 import { readFileSync, writeFileSync } from "node:fs";
 
-const [template, style, wasm, fflate, page, output] = process.argv.slice(2);
+const [template, style, icon, wasm, zip, page, output] = process.argv.slice(2);
 const read = (path) => readFileSync(path, "utf8");
 // Inside a <script> element, only "</script" could end it early.
 const script = (path) => read(path).replaceAll("</script", "<\\/script");
 const parts = {
   "/*@STYLE@*/": read(style),
   "/*@TAVRELIN_WASM@*/": script(wasm),
-  "/*@FFLATE@*/": script(fflate),
+  "/*@ICON@*/": `data:image/svg+xml;base64,${Buffer.from(read(icon)).toString("base64")}`,
+  "/*@ZIP@*/": script(zip),
   "/*@PAGE@*/": script(page),
 };
 let html = read(template);
@@ -19,6 +21,6 @@ for (const [placeholder, text] of Object.entries(parts)) {
   if (!html.includes(placeholder)) {
     throw new Error(`${template} has no ${placeholder}`);
   }
-  html = html.replace(placeholder, () => text);
+  html = html.replaceAll(placeholder, () => text);
 }
 writeFileSync(output, html);

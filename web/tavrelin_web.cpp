@@ -1,52 +1,75 @@
-// The page's WebAssembly entry point: blocks of the chosen file in, missions handed to the page.
+// The page's WebAssembly entry point: pieces of the chosen file in, each mission's place and CRC-32 out.
 //
-// The page writes each block into the buffer that tavrelinBuffer() returns and calls
-// tavrelinFeed(); the missions come back through the page's onMission* handlers as places
-// in WebAssembly's memory, which the page maps back onto the block it read. The run, its
-// banner and its messages are the console tool's own.
+// A mission is a range of the file: the page keeps, per mission, its name, where it starts,
+// its size and its CRC-32, and cuts it out of the file itself when it is saved. The page writes the file into
+// the buffer that tavrelinBuffer() returns, a piece at a time, and calls tavrelinFeed(); the
+// run, its banner and its messages are the console tool's own.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "crc32.hpp"
 #include "run/banner.hpp"
 #include "run/extraction_run.hpp"
 
 namespace {
 
-// The page's handlers return false when they cannot keep a mission's bytes (out of memory).
 // clang-format off
-EM_JS(int, pageMissionBegin, (double number, const char* name), {
-    return Module.onMissionBegin(number, UTF8ToString(name)) ? 1 : 0;
+EM_JS(void, pageMissionBegin, (double number, const char* name), {
+    Module.onMissionBegin(number, UTF8ToString(name));
 });
-EM_JS(int, pageMissionWrite, (const std::uint8_t* data, std::size_t size), {
-    return Module.onMissionWrite(data, size) ? 1 : 0;
+// The CRC goes as a double: a uint32 would reach JavaScript as a negative number.
+EM_JS(void, pageMissionCommit, (double start, double size, double crc), {
+    Module.onMissionCommit(start, size, crc);
 });
-EM_JS(int, pageMissionCommit, (), { return Module.onMissionCommit() ? 1 : 0; });
 EM_JS(void, pageMissionDiscard, (), { Module.onMissionDiscard(); });
 // clang-format on
 
-std::error_code failed(int ok) {
-    return ok != 0 ? std::error_code{} : std::make_error_code(std::errc::not_enough_memory);
-}
-
-// Missions for the page, which keeps their bytes for the list, the ZIP and the folder.
+// Missions for the page: their bytes pass through here once, for their place, size and CRC-32.
 class PageSink final : public tavrelin::MissionSink {
 public:
+    // The piece of the file being split, and where it lies in the file.
+    void piece(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+        piece_ = bytes;
+        pieceOffset_ = offset;
+    }
+
     std::error_code begin(std::uint64_t number, const std::string& name) override {
-        return failed(pageMissionBegin(static_cast<double>(number), name.c_str()));
+        crc_ = {};
+        size_ = 0;
+        pageMissionBegin(static_cast<double>(number), name.c_str());
+        return {};
     }
     std::error_code write(const std::uint8_t* data, std::size_t size) override {
-        return failed(pageMissionWrite(data, size));
+        crc_.update(data, size);
+        size_ += size;
+        // A mission's last bytes are always the piece's (its mark is not all it holds), so
+        // where they end, less its size, is where the mission starts.
+        if (data >= piece_.data() && data < piece_.data() + piece_.size()) {
+            end_ = pieceOffset_ + static_cast<std::uint64_t>(data - piece_.data()) + size;
+        }
+        return {};
     }
-    std::error_code commit() override { return failed(pageMissionCommit()); }
+    std::error_code commit() override {
+        pageMissionCommit(static_cast<double>(end_ - size_), static_cast<double>(size_), crc_.value());
+        return {};
+    }
     void discard() override { pageMissionDiscard(); }
+
+private:
+    std::span<const std::uint8_t> piece_;
+    std::uint64_t pieceOffset_ = 0;
+    tavrelin::Crc32 crc_;
+    std::uint64_t size_ = 0;
+    std::uint64_t end_ = 0;
 };
 
 // What the run has said since the page last asked, and what the page was last given.
@@ -56,6 +79,7 @@ std::string taken;
 // One split: the console tool's run, its text collected for the page to show.
 struct Session {
     PageSink sink;
+    std::uint64_t fed = 0;
     tavrelin::ExtractionRun run{[](std::string_view said) { text += said; }};
 };
 
@@ -95,7 +119,13 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* tavrelinBuffer(std::size_t size) {
 
 // 0 when the split has failed; its message is said.
 EMSCRIPTEN_KEEPALIVE int tavrelinFeed(std::size_t size) {
-    return session && size <= block.size() && session->run.feed(session->sink, std::span(block.data(), size)) ? 1 : 0;
+    if (!session || size > block.size()) {
+        return 0;
+    }
+    const std::span<const std::uint8_t> piece(block.data(), size);
+    session->sink.piece(piece, session->fed);
+    session->fed += size;
+    return session->run.feed(session->sink, piece) ? 1 : 0;
 }
 
 // The end of the file: 1 when every mission was kept.

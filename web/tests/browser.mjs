@@ -1,11 +1,13 @@
-// Helpers for the page's tests and benchmark: headless Chromium on the page, and the native tool.
-import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+// Helpers for the page's tests and benchmark: the page in Chromium, Firefox or WebKit, and the native tool.
+import { execFileSync, spawn } from "node:child_process";
+import { createHash } from "node:crypto";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { unzipSync } from "fflate";
 import puppeteer from "puppeteer-core";
+import { Builder, By } from "selenium-webdriver";
 
 export const env = (name) => {
   const value = process.env[name];
@@ -15,12 +17,17 @@ export const env = (name) => {
   return value;
 };
 
+// The engine the tests run in: chromium, firefox or webkit.
+export const engine = process.env.TAVRELIN_ENGINE ?? "chromium";
+
 export function scratch(prefix = "tavrelin-web-") {
   return mkdtempSync(join(tmpdir(), prefix));
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 // Chromium with no network of its own: no background requests, no first-run pages.
-const flags = [
+const chromiumFlags = [
   "--disable-gpu",
   "--disable-quic",
   "--no-first-run",
@@ -32,47 +39,271 @@ const flags = [
   ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
 ];
 
-// Opens the page from disk. Collects the page's errors and every request it makes, and
-// saves downloads into a folder of the session's own.
-export async function openPage() {
-  const profile = scratch("tavrelin-chromium-");
-  const downloads = scratch("tavrelin-downloads-");
-  const browser = await puppeteer.launch({
-    executablePath: env("TAVRELIN_CHROMIUM"),
-    headless: true,
-    userDataDir: profile,
-    args: flags,
+// Firefox saving downloads into `downloads` without asking, and with nothing of its own to fetch.
+function firefoxPreferences(downloads, dark) {
+  return {
+    "browser.download.dir": downloads,
+    "browser.download.folderList": 2,
+    "browser.download.useDownloadDir": true,
+    "browser.download.always_ask_before_handling_new_types": false,
+    "browser.helperApps.neverAsk.saveToDisk": "application/zip,application/octet-stream",
+    "layout.css.prefers-color-scheme.content-override": dark ? 0 : 1,
+  };
+}
+
+// Records every Blob the page saves through a link, by its file name: WebKit's driver has no
+// download folder, so its tests read what the page handed the browser to save.
+function captureSaves() {
+  const blobs = new Map();
+  const create = URL.createObjectURL;
+  URL.createObjectURL = (blob) => {
+    const url = create.call(URL, blob);
+    blobs.set(url, blob);
+    return url;
+  };
+  window.tavrelinSaved = {};
+  HTMLAnchorElement.prototype.click = function click() {
+    window.tavrelinSaved[this.download] = blobs.get(this.href);
+  };
+  window.tavrelinErrors = [];
+  window.addEventListener("error", (event) => window.tavrelinErrors.push(String(event.message)));
+  window.addEventListener("unhandledrejection", (event) => window.tavrelinErrors.push(String(event.reason)));
+  document.addEventListener("securitypolicyviolation", (event) => window.tavrelinErrors.push(`CSP: ${event.blockedURI}`));
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
   });
+}
+
+// An X display of our own for WebKit, which has no headless mode: Xvfb picks a free number.
+async function startXvfb() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const display = await new Promise((resolve, reject) => {
+    xvfb.stdout.once("data", (data) => resolve(`:${String(data).trim()}`));
+    xvfb.once("exit", () => reject(new Error("Xvfb did not start")));
+  });
+  return { display, stop: () => xvfb.kill() };
+}
+
+async function waitForServer(port, timeout = 20_000) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      if (response.ok) {
+        return;
+      }
+    } catch {
+      // Not listening yet.
+    }
+    await sleep(100);
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+// A file the browser saved into `downloads`, once it is complete.
+async function savedDownload(downloads, name, timeout) {
+  const path = join(downloads, name);
+  const deadline = Date.now() + timeout;
+  const partial = () => readdirSync(downloads).some((entry) => /\.(crdownload|part)$/.test(entry));
+  let size = -1;
+  for (;;) {
+    if (existsSync(path) && !partial()) {
+      // Firefox may create the file before it writes into it.
+      const now = statSync(path).size;
+      if (now === size) {
+        return path;
+      }
+      size = now;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`${name} was not saved`);
+    }
+    await sleep(100);
+  }
+}
+
+// Chromium or Firefox through puppeteer-core (Firefox over WebDriver BiDi).
+async function openPuppeteer({ dark, downloads, profile }) {
+  const firefox = engine === "firefox";
+  const browser = await puppeteer.launch(
+    firefox
+      ? {
+          browser: "firefox",
+          executablePath: env("TAVRELIN_FIREFOX"),
+          headless: true,
+          userDataDir: profile,
+          extraPrefsFirefox: firefoxPreferences(downloads, dark),
+        }
+      : { executablePath: env("TAVRELIN_CHROMIUM"), headless: true, userDataDir: profile, args: chromiumFlags },
+  );
   const page = await browser.newPage();
   const errors = [];
   const requests = [];
   page.on("pageerror", (error) => errors.push(String(error)));
   page.on("console", (entry) => entry.type() === "error" && errors.push(entry.text()));
   page.on("request", (request) => requests.push(request.url()));
-  const session = await browser.target().createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
-  await page.goto(pathToFileURL(env("TAVRELIN_PAGE")).href);
-  await page.waitForSelector("body[data-ready]");
-  const close = async () => {
-    await browser.close();
-    rmSync(profile, { recursive: true, force: true });
-    rmSync(downloads, { recursive: true, force: true });
+  if (!firefox) {
+    const session = await browser.target().createCDPSession();
+    await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+    if (dark) {
+      await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+    }
+  }
+  return {
+    browser,
+    page,
+    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    beforeLoad: (fn) => page.evaluateOnNewDocument(fn),
+    goto: (url) => page.goto(url),
+    choose: async (path) => (await page.$("#scenario")).uploadFile(path),
+    click: (selector) => page.click(selector),
+    viewport: (width, height) => page.setViewport({ width, height }),
+    screenshot: (path) => page.screenshot({ path, fullPage: true }),
+    saved: (name, timeout) => savedDownload(downloads, name, timeout),
+    errors: async () => errors,
+    requests: async () => requests,
+    quit: () => browser.close(),
   };
-  return { browser, page, errors, requests, downloads, close };
 }
 
-const splitsEnded = (page) => page.evaluate(() => Number(document.body.dataset.splits ?? 0));
+// WebKit: WebKitGTK's MiniBrowser through WebKitWebDriver and selenium-webdriver, under Xvfb.
+async function openWebKit({ dark, downloads }) {
+  const x = await startXvfb();
+  const port = await freePort();
+  const driverEnv = { ...process.env, DISPLAY: x.display, ...(dark ? { GTK_THEME: "Adwaita:dark" } : {}) };
+  const server = spawn(env("TAVRELIN_WEBKIT_DRIVER"), [`--port=${port}`], { stdio: "ignore", env: driverEnv });
+  let driver;
+  try {
+    await waitForServer(port);
+    driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({
+        browserName: "MiniBrowser",
+        "webkitgtk:browserOptions": { binary: env("TAVRELIN_MINIBROWSER"), args: ["--automation"] },
+      })
+      .build();
+  } catch (error) {
+    server.kill();
+    x.stop();
+    throw error;
+  }
+  const script = (fn) => `return (${fn}).apply(null, arguments);`;
+  const evaluate = (fn, ...args) => driver.executeScript(script(fn), ...args);
+  return {
+    evaluate,
+    beforeLoad: null,
+    goto: async (url) => {
+      await driver.get(url);
+      await evaluate(captureSaves);
+    },
+    choose: async (path) => (await driver.findElement(By.css("#scenario"))).sendKeys(path),
+    click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+    viewport: async (width, height) => {
+      // The window's frame is outside the page: size the window so the page gets what was asked.
+      await driver.manage().window().setRect({ width, height });
+      const [innerWidth, innerHeight] = await evaluate(() => [window.innerWidth, window.innerHeight]);
+      await driver.manage().window().setRect({ width: 2 * width - innerWidth, height: 2 * height - innerHeight });
+    },
+    screenshot: async (path) => writeFileSync(path, Buffer.from(await driver.takeScreenshot(), "base64")),
+    saved: async (name, timeout) => {
+      const deadline = Date.now() + timeout;
+      while (!(await evaluate((name) => window.tavrelinSaved[name] !== undefined, name))) {
+        if (Date.now() > deadline) {
+          throw new Error(`${name} was not saved`);
+        }
+        await sleep(50);
+      }
+      const size = await evaluate((name) => window.tavrelinSaved[name].size, name);
+      const chunks = [];
+      const chunkSize = 4 << 20;
+      for (let at = 0; at < size; at += chunkSize) {
+        const base64 = await evaluate(
+          async (name, at, chunkSize) => {
+            const bytes = new Uint8Array(await window.tavrelinSaved[name].slice(at, at + chunkSize).arrayBuffer());
+            let text = "";
+            for (let i = 0; i < bytes.length; i += 0x8000) {
+              text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+            }
+            return btoa(text);
+          },
+          name,
+          at,
+          chunkSize,
+        );
+        chunks.push(Buffer.from(base64, "base64"));
+      }
+      const path = join(downloads, name);
+      writeFileSync(path, Buffer.concat(chunks));
+      await evaluate((name) => delete window.tavrelinSaved[name], name);
+      return path;
+    },
+    errors: () => evaluate(() => window.tavrelinErrors),
+    // What the page loaded besides itself; the policy's violations are among the errors.
+    requests: () => evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name)),
+    quit: async () => {
+      await driver.quit().catch(() => {});
+      server.kill();
+      x.stop();
+    },
+  };
+}
+
+// Opens the page from disk in the tests' engine, in light or dark. Its downloads go into a
+// folder of the session's own.
+export async function openPage({ dark = false } = {}) {
+  const profile = scratch("tavrelin-profile-");
+  const downloads = scratch("tavrelin-downloads-");
+  const session = await (engine === "webkit" ? openWebKit : openPuppeteer)({ dark, downloads, profile });
+  await session.goto(pathToFileURL(env("TAVRELIN_PAGE")).href);
+  await waitFor(session, () => document.body.dataset.ready !== undefined);
+  return {
+    ...session,
+    downloads,
+    close: async () => {
+      await session.quit();
+      rmSync(profile, { recursive: true, force: true });
+      rmSync(downloads, { recursive: true, force: true });
+    },
+  };
+}
+
+// Polls `fn` in the page until it returns something true.
+export async function waitFor(session, fn, arg = null, timeout = 120_000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await session.evaluate(fn, arg);
+    if (value) {
+      return value;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${fn}`);
+    }
+    await sleep(50);
+  }
+}
+
+const splitsEnded = (session) => session.evaluate(() => Number(document.body.dataset.splits ?? 0));
 
 // Runs `start` (which makes the page split a file) and waits until that split has ended.
-export async function split(page, start, timeout = 120_000) {
-  const before = await splitsEnded(page);
+export async function split(session, start, timeout = 120_000) {
+  const before = await splitsEnded(session);
   await start();
-  await page.waitForFunction((n) => Number(document.body.dataset.splits ?? 0) > n, { timeout, polling: 50 }, before);
+  await waitFor(session, (n) => Number(document.body.dataset.splits ?? 0) > n, before, timeout);
 }
 
 // Drops a file of `content` named `name` on the page, as a player drags one from a folder.
-export function drop(page, content, name) {
-  return page.evaluate(
+export function drop(session, content, name) {
+  return session.evaluate(
     (content, name) => {
       const data = new DataTransfer();
       data.items.add(new File([content], name));
@@ -84,35 +315,54 @@ export function drop(page, content, name) {
 }
 
 // Chooses `path` in the page's file chooser and waits for its split to end.
-export async function choose(page, path, timeout) {
-  const input = await page.$("#scenario");
-  await split(page, () => input.uploadFile(path), timeout);
+export async function choose(session, path, timeout) {
+  await split(session, () => session.choose(path), timeout);
 }
 
-export async function consoleText(page) {
-  return page.$eval("#console", (element) => element.textContent);
-}
+export const text = (session, selector) =>
+  session.evaluate((selector) => {
+    const element = document.querySelector(selector);
+    return element.hidden ? "" : element.textContent;
+  }, selector);
+
+export const consoleText = (session) => text(session, "#console");
 
 // The list's rows as [name, bytes].
-export async function listed(page) {
-  return page.$$eval("#missions tbody tr", (rows) =>
-    rows.map((row) => [row.cells[0].textContent, Number(row.cells[1].textContent.replaceAll(",", ""))]),
+export function listed(session) {
+  return session.evaluate(() =>
+    Array.from(document.querySelectorAll("#missions tbody tr"), (row) => [
+      row.cells[0].textContent,
+      Number(row.cells[1].textContent.replaceAll(",", "")),
+    ]),
   );
 }
 
+// The entries of a ZIP file as [name, size, SHA-256], read by Python's zipfile, which checks
+// every entry's CRC-32 as it reads it to the end.
+export function zipEntries(path) {
+  const reader = `
+import hashlib, json, sys, zipfile
+entries = []
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    for info in archive.infolist():
+        assert info.compress_type == zipfile.ZIP_STORED, info.filename
+        digest = hashlib.sha256()
+        with archive.open(info) as entry:
+            for chunk in iter(lambda: entry.read(1 << 20), b""):
+                digest.update(chunk)
+        entries.append([info.filename, info.file_size, digest.hexdigest()])
+print(json.dumps(entries))
+`;
+  return JSON.parse(execFileSync("python3", ["-c", reader, path], { maxBuffer: 1 << 28 }).toString());
+}
+
+export const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+
 // Clicks #download and returns the saved MISSIONS.zip's entries.
-export async function downloadZip({ page, downloads }, timeout = 120_000) {
-  const path = join(downloads, "MISSIONS.zip");
-  rmSync(path, { force: true });
-  await page.click("#download");
-  const deadline = Date.now() + timeout;
-  while (!existsSync(path) || readdirSync(downloads).some((name) => name.endsWith(".crdownload"))) {
-    if (Date.now() > deadline) {
-      throw new Error("MISSIONS.zip was not saved");
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  return unzipSync(readFileSync(path));
+export async function downloadZip(session, timeout = 120_000) {
+  rmSync(join(session.downloads, "MISSIONS.zip"), { force: true });
+  await session.click("#download");
+  return zipEntries(await session.saved("MISSIONS.zip", timeout));
 }
 
 // The native tool run on `input` in a directory of its own: its console bytes and its missions.
@@ -130,6 +380,18 @@ export function runNative(input) {
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// What MISSIONS.zip must hold for the native tool's missions, in zipEntries' form.
+export function expectedEntries(missions) {
+  return [...missions].map(([name, bytes]) => [`MISSIONS/${name}`, bytes.length, sha256(bytes)]);
+}
+
+// Where the tests leave their screenshots, to be looked at.
+export function screenshotPath(name) {
+  const dir = process.env.TAVRELIN_SCREENSHOTS ?? join(tmpdir(), "tavrelin-screenshots");
+  mkdirSync(dir, { recursive: true });
+  return join(dir, `${engine}-${name}.png`);
 }
 
 // Console bytes as a terminal shows them: code page 437's box characters as glyphs.
