@@ -187,6 +187,28 @@ test("a folder that cannot be written gives the destination message, where the b
   assert.deepEqual(await session.errors(), []);
 });
 
+test("in dark mode the console box stands out from the page", async () => {
+  const dark = await openPage({ dark: true });
+  try {
+    await choose(dark, env("TAVRELIN_SAMPLE"));
+    await dark.screenshot(screenshotPath("dark"));
+    const [isDark, page, box, edge] = await dark.evaluate(() => {
+      const style = getComputedStyle(document.querySelector("#console"));
+      return [
+        matchMedia("(prefers-color-scheme: dark)").matches,
+        getComputedStyle(document.body).backgroundColor,
+        style.backgroundColor,
+        style.borderTopColor,
+      ];
+    });
+    assert.ok(isDark, "the engine was asked for dark mode");
+    assert.notEqual(edge, page, "the box's edge shows against the page");
+    assert.notEqual(box, page);
+  } finally {
+    await dark.close();
+  }
+});
+
 test("the page makes no network request", async () => {
   const local = (url) => /^(file|data|blob):/.test(url);
   assert.deepEqual((await session.requests()).filter((url) => !local(url)), []);

@@ -1,0 +1,104 @@
+// The page as players use it, in Chromium: axe-core's checks, the keyboard, and a browser without WebAssembly.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { test } from "node:test";
+import { choose, drop, env, openPage, screenshotPath, split, text, waitFor, zipEntries } from "./browser.mjs";
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+// axe-core's violations on the page as it stands, as "rule: target" lines.
+async function violations(page) {
+  // Through the driver, not a <script>: the page's policy rightly refuses scripts from outside.
+  await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const results = await window.axe.run(document, { resultTypes: ["violations"] });
+    return results.violations.flatMap((v) => v.nodes.map((node) => `${v.id}: ${node.target.join(" ")}`));
+  });
+}
+
+test("axe-core finds nothing on a desktop and a phone, light and dark, before a file, after a split and after a failure", async () => {
+  const session = await openPage();
+  const { page } = session;
+  try {
+    const states = {
+      "before a file": async () => {},
+      "after a split": () => choose(session, env("TAVRELIN_SAMPLE")),
+      "after a failure": async () => {
+        await page.evaluate(() => {
+          window.readable = Blob.prototype.arrayBuffer;
+          Blob.prototype.arrayBuffer = () => Promise.reject(new DOMException("gone", "NotReadableError"));
+        });
+        await split(session, () => drop(session, "M7Rone", "scenario.res"));
+        await page.evaluate(() => (Blob.prototype.arrayBuffer = window.readable));
+      },
+    };
+    const found = [];
+    for (const [state, reach] of Object.entries(states)) {
+      await reach();
+      for (const [width, height] of [
+        [1280, 800],
+        [390, 844],
+      ]) {
+        await page.setViewport({ width, height });
+        for (const scheme of ["light", "dark"]) {
+          await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+          found.push(...(await violations(page)).map((line) => `${state}, ${width}x${height}, ${scheme}: ${line}`));
+          if (state === "after a split") {
+            await page.screenshot({ path: screenshotPath(`${width}-${scheme}`), fullPage: true });
+          }
+        }
+      }
+    }
+    assert.deepEqual(found, []);
+  } finally {
+    await session.close();
+  }
+});
+
+test("keyboard only: Tab to the chooser, choose, Tab to Download, Enter; focus stays on Download", async () => {
+  const session = await openPage();
+  const { page } = session;
+  try {
+    const focused = () => page.evaluate(() => document.activeElement?.id ?? "");
+    let tabs = 0;
+    while ((await focused()) !== "scenario") {
+      assert.ok(++tabs < 10, "Tab never reaches the file chooser");
+      await page.keyboard.press("Tab");
+    }
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press("Space")]);
+    await split(session, () => chooser.accept([env("TAVRELIN_SAMPLE")]));
+    assert.equal(await focused(), "scenario", "focus stays on the chooser after the split");
+    await page.keyboard.press("Tab");
+    assert.equal(await focused(), "download");
+    await page.keyboard.press("Enter");
+    const entries = zipEntries(await session.saved("MISSIONS.zip", 10_000));
+    assert.equal(entries.length, 6);
+    assert.equal(await focused(), "download");
+
+    // A mission's name in the list saves that mission, and keeps the focus too.
+    await page.focus("#missions tbody tr:nth-child(3) button");
+    await page.keyboard.press("Enter");
+    assert.equal(readFileSync(await session.saved("almap03.alm", 10_000)).subarray(0, 3).toString(), "M7R");
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), "almap03.alm");
+    assert.deepEqual(await session.errors(), []);
+  } finally {
+    await session.close();
+  }
+});
+
+test("a browser that cannot run WebAssembly gets a sentence, not a silent page", async () => {
+  const session = await openPage();
+  const { page } = session;
+  try {
+    await page.evaluateOnNewDocument(() => {
+      delete window.WebAssembly;
+    });
+    await page.reload();
+    await waitFor(session, () => document.body.dataset.ready === "unsupported");
+    assert.match(await text(session, "#unsupported"), /This browser cannot run the page/);
+    assert.equal(await page.evaluate(() => document.querySelector("#scenario").disabled), true);
+  } finally {
+    await session.close();
+  }
+});
