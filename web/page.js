@@ -1,10 +1,12 @@
 // Tavrelin's page: hands the chosen file to the splitter a piece at a time and offers its missions.
 /* global createTavrelin, tavrelinZip */
 
-// The file is read in blocks of 16 MiB (reading costs little more than reading it whole) and
-// handed to the WebAssembly in pieces of 256 KiB, which stay in the processor's cache while the
-// splitter and the CRC-32 pass over them; WebAssembly's memory holds one piece.
-const BLOCK_SIZE = 16 << 20;
+// The file is read in blocks of 8 MiB, three at a time, so that the browser reads on while a
+// block is split (fewer or larger blocks leave it waiting more). Each block is handed to the
+// WebAssembly in pieces of 256 KiB, which stay in the processor's cache while the splitter and
+// the CRC-32 pass over them; WebAssembly's memory holds one piece.
+const BLOCK_SIZE = 8 << 20;
+const BLOCKS_AHEAD = 3;
 const PIECE_SIZE = 256 << 10;
 const PROGRESS_DELAY_MS = 200;
 
@@ -77,6 +79,56 @@ function start(tavrelin) {
     pending = null;
   };
 
+  // Each split's MISSIONS.zip is built as soon as the split ends, in a worker where the browser
+  // allows one: in Chromium every slice of a file costs a trip to the browser process (about
+  // 0.2 ms), which on thousands of missions would hold up the page. Building it while the file
+  // is read would slow the reading down by as much.
+  const zipWorker = startZipWorker();
+  let zips = 0;
+
+  function startZipWorker() {
+    const source = `${$("#zip-source").textContent}
+onmessage = ({ data: { id, file, entries, when } }) => {
+  const zip = new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" });
+  postMessage({ id, zip });
+};
+postMessage({ ready: true });`;
+    try {
+      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+      const state = { worker, ready: false, waiting: new Map() };
+      worker.onmessage = ({ data }) => {
+        if (data.ready) {
+          state.ready = true;
+        } else {
+          state.waiting.get(data.id)?.resolve(data.zip);
+          state.waiting.delete(data.id);
+        }
+      };
+      worker.onerror = () => {
+        state.ready = false;
+        state.waiting.forEach(({ reject }) => reject(new Error("the ZIP worker failed")));
+        state.waiting.clear();
+      };
+      return state;
+    } catch (error) {
+      console.warn(String(error));
+      return null;
+    }
+  }
+
+  // The ZIP of a split's missions, from the worker or, where there is none, from the page.
+  function zipOf(file, missions, when) {
+    const entries = missions.map((mission) => ({ ...mission, name: `MISSIONS/${mission.name}` }));
+    const here = () => new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" });
+    if (!zipWorker?.ready) {
+      return Promise.resolve().then(here);
+    }
+    const id = ++zips;
+    const zip = new Promise((resolve, reject) => zipWorker.waiting.set(id, { resolve, reject }));
+    zipWorker.worker.postMessage({ id, file, entries, when });
+    return zip.catch(here);
+  }
+
   function listMissions(missions) {
     const rows = document.createDocumentFragment();
     missions.forEach((mission, index) => {
@@ -142,9 +194,10 @@ function start(tavrelin) {
     sayRun();
 
     const started = performance.now();
+    const when = Date.now();
     progress.value = 0;
     let done = false;
-    // A block, or null if it cannot be read; the next block is read while this one is split.
+    // A block, or null if it cannot be read.
     const read = (offset) =>
       file
         .slice(offset, offset + BLOCK_SIZE)
@@ -154,16 +207,23 @@ function start(tavrelin) {
           () => null,
         );
     try {
-      let next = read(0);
+      const reads = [];
+      let readTo = 0;
+      const readAhead = () => {
+        for (; reads.length < BLOCKS_AHEAD && readTo < file.size; readTo += BLOCK_SIZE) {
+          reads.push(read(readTo));
+        }
+      };
+      readAhead();
       let failed = false;
       for (let offset = 0; offset < file.size && !failed; offset += BLOCK_SIZE) {
-        const block = await next;
+        const block = await reads.shift();
         if (block === null) {
           tavrelin._tavrelinInputFailed();
           failed = true;
           break;
         }
-        next = offset + BLOCK_SIZE < file.size ? read(offset + BLOCK_SIZE) : null;
+        readAhead();
         failed = !feed(block);
         if (performance.now() - started > PROGRESS_DELAY_MS) {
           progress.hidden = false;
@@ -181,7 +241,7 @@ function start(tavrelin) {
     collected = [];
     progress.hidden = true;
     sayRun();
-    shown = { file, missions };
+    shown = { file, missions, zip: missions.length > 0 ? zipOf(file, missions, when) : null };
     listMissions(missions);
     if (done) {
       if (missions.length === 0) {
@@ -200,10 +260,10 @@ function start(tavrelin) {
     document.body.dataset.splits = String(Number(document.body.dataset.splits ?? 0) + 1);
   }
 
-  function saveZip() {
-    const { file, missions } = shown;
-    const entries = missions.map((mission) => ({ ...mission, name: `MISSIONS/${mission.name}` }));
-    saveBlob(new Blob(tavrelinZip.parts(file, entries), { type: "application/zip" }), "MISSIONS.zip");
+  // The ZIP of the split shown when Download was clicked, whatever is split after.
+  async function saveZip() {
+    const { zip } = shown;
+    saveBlob(await zip, "MISSIONS.zip");
   }
 
   // The console tool's way, where the browser allows it: MISSIONS/ in a folder of the

@@ -1,5 +1,5 @@
 // MISSIONS.zip as a list of Blob parts: each mission's headers, then its bytes as a slice of the
-// chosen file, so the ZIP is ready at once and the browser reads the file only when it saves it.
+// chosen file, so the browser reads the file only when it saves the ZIP.
 //
 // Stored entries (the missions do not compress much, and a stored entry is a plain copy), with
 // the ZIP64 records where a size, an offset or the count does not fit the classic fields.
@@ -48,14 +48,14 @@ globalThis.tavrelinZip = (() => {
     };
   }
 
-  // The parts of the ZIP of `entries` ({ name, start, end, crc }: bytes start..end of `file`),
-  // for new Blob(parts).
-  function parts(file, entries, when = new Date()) {
+  // A ZIP built an entry at a time ({ name, start, end, crc }: bytes start..end of `file`);
+  // finish() gives its parts, for new Blob(parts).
+  function writer(file, when = new Date()) {
     const { time, date } = dosTime(when);
     const result = [];
     const central = [];
     let offset = 0;
-    for (const entry of entries) {
+    function add(entry) {
       const name = encoder.encode(entry.name);
       const size = entry.end - entry.start;
       const bigSize = size >= MAX_32;
@@ -104,37 +104,48 @@ globalThis.tavrelinZip = (() => {
       offset += local.bytes.length + size;
     }
 
-    const centralSize = central.reduce((sum, record) => sum + record.length, 0);
-    const count = entries.length;
-    const zip64 = count >= MAX_16 || centralSize >= MAX_32 || offset >= MAX_32;
-    result.push(...central);
-    if (zip64) {
-      const end64 = new Fields(56 + 20)
-        .u32(0x06064b50)
-        .u64(44)
-        .u16(45)
-        .u16(45)
-        .u32(0)
-        .u32(0)
-        .u64(count)
-        .u64(count)
-        .u64(centralSize)
-        .u64(offset);
-      end64.u32(0x07064b50).u32(0).u64(offset + centralSize).u32(1);
-      result.push(end64.bytes);
+    function finish() {
+      const centralSize = central.reduce((sum, record) => sum + record.length, 0);
+      const count = central.length;
+      const zip64 = count >= MAX_16 || centralSize >= MAX_32 || offset >= MAX_32;
+      const parts = [...result, ...central];
+      if (zip64) {
+        const end64 = new Fields(56 + 20)
+          .u32(0x06064b50)
+          .u64(44)
+          .u16(45)
+          .u16(45)
+          .u32(0)
+          .u32(0)
+          .u64(count)
+          .u64(count)
+          .u64(centralSize)
+          .u64(offset);
+        end64.u32(0x07064b50).u32(0).u64(offset + centralSize).u32(1);
+        parts.push(end64.bytes);
+      }
+      const end = new Fields(22)
+        .u32(0x06054b50)
+        .u16(0)
+        .u16(0)
+        .u16(zip64 ? MAX_16 : count)
+        .u16(zip64 ? MAX_16 : count)
+        .u32(zip64 ? MAX_32 : centralSize)
+        .u32(zip64 ? MAX_32 : offset)
+        .u16(0);
+      parts.push(end.bytes);
+      return parts;
     }
-    const end = new Fields(22)
-      .u32(0x06054b50)
-      .u16(0)
-      .u16(0)
-      .u16(zip64 ? MAX_16 : count)
-      .u16(zip64 ? MAX_16 : count)
-      .u32(zip64 ? MAX_32 : centralSize)
-      .u32(zip64 ? MAX_32 : offset)
-      .u16(0);
-    result.push(end.bytes);
-    return result;
+
+    return { add, finish };
   }
 
-  return { parts };
+  // The parts of the ZIP of `entries`, all at once.
+  function parts(file, entries, when) {
+    const zip = writer(file, when);
+    entries.forEach(zip.add);
+    return zip.finish();
+  }
+
+  return { writer, parts };
 })();

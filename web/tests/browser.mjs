@@ -382,6 +382,9 @@ export function runNative(input) {
   }
 }
 
+// Entries or rows in the order of their names, as a directory lists them.
+export const byName = (list) => [...list].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+
 // What MISSIONS.zip must hold for the native tool's missions, in zipEntries' form.
 export function expectedEntries(missions) {
   return [...missions].map(([name, bytes]) => [`MISSIONS/${name}`, bytes.length, sha256(bytes)]);

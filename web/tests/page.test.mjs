@@ -5,6 +5,7 @@ import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import {
+  byName,
   choose,
   consoleText,
   cp437ToText,
@@ -33,8 +34,6 @@ before(async () => {
 after(async () => {
   await session?.close();
 });
-
-const byName = (entries) => [...entries].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
 
 // What the page must show and save for `input`: what the native tool writes for it.
 async function expectSameAsNative(input) {

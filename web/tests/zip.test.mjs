@@ -1,0 +1,77 @@
+// MISSIONS.zip past the classic format's 4 GiB, read by Python's zipfile; its counts past 65,535 are in large.test.mjs.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { closeSync, ftruncateSync, openSync, rmSync, writeSync } from "node:fs";
+import { join } from "node:path";
+import { test } from "node:test";
+import { scratch } from "./browser.mjs";
+import "../zip.js";
+
+const { parts } = globalThis.tavrelinZip;
+
+// Writes the ZIP of `entries` as a sparse file: the headers where they go, and holes for the
+// missions' bytes, which is what a resource file of zeros gives them.
+function writeSparseZip(path, entries) {
+  const zeros = { slice: (start, end) => ({ size: end - start }) };
+  const fd = openSync(path, "w");
+  let at = 0;
+  try {
+    for (const part of parts(zeros, entries, new Date(2024, 0, 2, 3, 4, 6))) {
+      if (part instanceof Uint8Array) {
+        writeSync(fd, part, 0, part.length, at);
+        at += part.length;
+      } else {
+        at += part.size;
+      }
+    }
+    ftruncateSync(fd, at);
+  } finally {
+    closeSync(fd);
+  }
+}
+
+// What zipfile reads of each entry: its name, size, offset, date, and its first bytes.
+const reader = `
+import json, sys, zipfile
+entries = []
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    for info in archive.infolist():
+        with archive.open(info) as entry:
+            head = entry.read(4)
+        entries.append([info.filename, info.file_size, info.compress_size, info.header_offset,
+                        list(info.date_time), head.hex()])
+print(json.dumps(entries))
+`;
+
+test("a mission of 4 GiB or more, and missions that start past 4 GiB, take the ZIP64 records", () => {
+  const work = scratch();
+  try {
+    const big = 2 ** 32 + 5;
+    // zipfile checks the CRC of the small entries, which it reads to their end.
+    const [crc10, crc7] = execFileSync("python3", ["-c", "import zlib; print(zlib.crc32(bytes(10)), zlib.crc32(bytes(7)))"])
+      .toString()
+      .split(" ")
+      .map(Number);
+    const entries = [
+      { name: "MISSIONS/almap01.alm", start: 0, end: 10, crc: crc10 },
+      { name: "MISSIONS/almap02.alm", start: 0, end: big, crc: 0 },
+      { name: "MISSIONS/almap03.alm", start: 0, end: 7, crc: crc7 },
+    ];
+    const path = join(work, "MISSIONS.zip");
+    writeSparseZip(path, entries);
+    const read = JSON.parse(execFileSync("python3", ["-c", reader, path]).toString());
+    const header = (name) => 30 + name.length;
+    const offsets = [0, header(entries[0].name) + 10];
+    offsets.push(offsets[1] + header(entries[1].name) + 20 + big);
+    assert.ok(offsets[2] > 2 ** 32);
+    assert.deepEqual(
+      read,
+      entries.map((entry, i) => {
+        const size = entry.end - entry.start;
+        return [entry.name, size, size, offsets[i], [2024, 1, 2, 3, 4, 6], "00000000"];
+      }),
+    );
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
