@@ -1,12 +1,10 @@
 // Tavrelin's page: hands the chosen file to the splitter a piece at a time and offers its missions.
 /* global createTavrelin, tavrelinZip */
 
-// The file is read in blocks of 8 MiB, three at a time, so that the browser reads on while a
-// block is split (fewer or larger blocks leave it waiting more). Each block is handed to the
-// WebAssembly in pieces of 256 KiB, which stay in the processor's cache while the splitter and
-// the CRC-32 pass over them; WebAssembly's memory holds one piece.
-const BLOCK_SIZE = 8 << 20;
-const BLOCKS_AHEAD = 3;
+// The file is read as a stream, which the browser fills while the page splits what it has (in
+// Chromium about twice as fast as reading it in slices), and what it delivers is handed to the
+// WebAssembly in pieces of at most 256 KiB, which stay in the processor's cache while the
+// splitter and the CRC-32 pass over them; WebAssembly's memory holds one piece.
 const PIECE_SIZE = 256 << 10;
 const PROGRESS_DELAY_MS = 200;
 
@@ -160,11 +158,11 @@ postMessage({ ready: true });`;
     setTimeout(() => URL.revokeObjectURL(url), 60_000);
   }
 
-  // Hands `block` to the WebAssembly piece by piece; false when the run has failed.
-  function feed(block) {
+  // Hands `bytes` to the WebAssembly piece by piece; false when the run has failed.
+  function feed(bytes) {
     const at = tavrelin._tavrelinBuffer(PIECE_SIZE);
-    for (let offset = 0; offset < block.length; offset += PIECE_SIZE) {
-      const piece = block.subarray(offset, offset + PIECE_SIZE);
+    for (let offset = 0; offset < bytes.length; offset += PIECE_SIZE) {
+      const piece = bytes.subarray(offset, offset + PIECE_SIZE);
       // The heap may have grown since the last piece: its view is taken afresh.
       tavrelin.HEAPU8.set(piece, at);
       if (!tavrelin._tavrelinFeed(piece.length)) {
@@ -197,37 +195,31 @@ postMessage({ ready: true });`;
     const when = Date.now();
     progress.value = 0;
     let done = false;
-    // A block, or null if it cannot be read.
-    const read = (offset) =>
-      file
-        .slice(offset, offset + BLOCK_SIZE)
-        .arrayBuffer()
-        .then(
-          (bytes) => new Uint8Array(bytes),
-          () => null,
-        );
     try {
-      const reads = [];
-      let readTo = 0;
-      const readAhead = () => {
-        for (; reads.length < BLOCKS_AHEAD && readTo < file.size; readTo += BLOCK_SIZE) {
-          reads.push(read(readTo));
-        }
-      };
-      readAhead();
+      const reader = file.stream().getReader();
+      let offset = 0;
       let failed = false;
-      for (let offset = 0; offset < file.size && !failed; offset += BLOCK_SIZE) {
-        const block = await reads.shift();
-        if (block === null) {
+      for (;;) {
+        let chunk;
+        try {
+          chunk = await reader.read();
+        } catch {
           tavrelin._tavrelinInputFailed();
           failed = true;
           break;
         }
-        readAhead();
-        failed = !feed(block);
+        if (chunk.done) {
+          break;
+        }
+        offset += chunk.value.length;
+        if (!feed(chunk.value)) {
+          failed = true;
+          reader.cancel().catch(() => {});
+          break;
+        }
         if (performance.now() - started > PROGRESS_DELAY_MS) {
           progress.hidden = false;
-          progress.value = (offset + block.length) / file.size;
+          progress.value = offset / file.size;
         }
       }
       done = !failed && tavrelin._tavrelinFinish() === 1;

@@ -26,11 +26,12 @@ test("axe-core finds nothing on a desktop and a phone, light and dark, before a 
       "after a split": () => choose(session, env("TAVRELIN_SAMPLE")),
       "after a failure": async () => {
         await page.evaluate(() => {
-          window.readable = Blob.prototype.arrayBuffer;
-          Blob.prototype.arrayBuffer = () => Promise.reject(new DOMException("gone", "NotReadableError"));
+          window.readable = Blob.prototype.stream;
+          Blob.prototype.stream = () =>
+            new ReadableStream({ pull: (controller) => controller.error(new DOMException("gone", "NotReadableError")) });
         });
         await split(session, () => drop(session, "M7Rone", "scenario.res"));
-        await page.evaluate(() => (Blob.prototype.arrayBuffer = window.readable));
+        await page.evaluate(() => (Blob.prototype.stream = window.readable));
       },
     };
     const found = [];
