@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds what users download into dist/: the Windows ZIP, the static Linux tarball, the Debian
-# package and SHA256SUMS, the same bytes from the same commit wherever the checkout lies.
+# package, the offline page and SHA256SUMS, the same bytes from the same commit wherever the
+# checkout lies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -8,12 +9,16 @@ dist=$src/dist
 
 missing=()
 for tool in cmake git python3 gzip tar strip sha256sum md5sum x86_64-w64-mingw32-g++-posix \
-    x86_64-w64-mingw32-strip dpkg-buildflags dpkg-shlibdeps dpkg-deb; do
+    x86_64-w64-mingw32-strip dpkg-buildflags dpkg-shlibdeps dpkg-deb emcc node; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]})); then
     echo "release.sh needs ${missing[*]}" >&2
-    echo "(Debian: apt-get install cmake git python3 g++-mingw-w64-x86-64-posix dpkg-dev)" >&2
+    echo "(Debian: apt-get install cmake git python3 g++-mingw-w64-x86-64-posix dpkg-dev emscripten nodejs)" >&2
+    exit 1
+fi
+if [ ! -d web/node_modules/acorn ]; then
+    echo "release.sh needs the page's npm packages: npm ci --prefix web" >&2
     exit 1
 fi
 
@@ -49,8 +54,14 @@ echo "== Windows"
 configure "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,--no-insert-timestamp
 
+echo "== the offline page"
+cmake -S "$src" -B "$work/web" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/emscripten.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DTAVRELIN_WERROR=ON -DTAVRELIN_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="$map" >/dev/null
+cmake --build "$work/web" --target tavrelin_page >/dev/null
+
 rm -rf "$dist"
 mkdir -p "$dist"
+cp "$work/web/tavrelin.html" "$dist/tavrelin-$version.html"
 stage=$work/stage
 mkdir -p "$stage"
 
@@ -145,6 +156,6 @@ chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 settle "$root"
 dpkg-deb --root-owner-group -Zxz --build "$root" "$dist/tavrelin_$version-1_amd64.deb" >/dev/null
 
-(cd "$dist" && sha256sum -- *.zip *.tar.gz *.deb >SHA256SUMS)
+(cd "$dist" && sha256sum -- *.zip *.tar.gz *.deb *.html >SHA256SUMS)
 echo "== dist/"
 cat "$dist/SHA256SUMS"

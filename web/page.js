@@ -2,9 +2,11 @@
 /* global createTavrelin, tavrelinZip */
 
 // The file is read as a stream, which the browser fills while the page splits what it has (in
-// Chromium about twice as fast as reading it in slices), and what it delivers is handed to the
-// WebAssembly in pieces of at most 256 KiB, which stay in the processor's cache while the
-// splitter and the CRC-32 pass over them; WebAssembly's memory holds one piece.
+// Chromium faster than reading it in slices), into one buffer of 1 MiB used again and again
+// where the browser can (Chromium and Firefox), so that no garbage piles up. What it delivers
+// is handed to the WebAssembly in pieces of at most 256 KiB, which stay in the processor's
+// cache while the splitter and the CRC-32 pass over them; WebAssembly's memory holds one piece.
+const READ_SIZE = 1 << 20;
 const PIECE_SIZE = 256 << 10;
 const PROGRESS_DELAY_MS = 200;
 
@@ -158,6 +160,40 @@ postMessage({ ready: true });`;
     setTimeout(() => URL.revokeObjectURL(url), 60_000);
   }
 
+  // The bytes of `file` in order: next() gives the next of them, valid until it is called
+  // again, or null at the end, and rejects if the file cannot be read on.
+  function openReader(file) {
+    const stream = file.stream();
+    let byob = null;
+    try {
+      byob = stream.getReader({ mode: "byob" });
+    } catch {
+      // WebKit's Blob streams have no reader of their own buffers.
+    }
+    if (byob) {
+      let buffer = new ArrayBuffer(READ_SIZE);
+      return {
+        async next() {
+          const { done, value } = await byob.read(new Uint8Array(buffer));
+          if (done) {
+            return null;
+          }
+          buffer = value.buffer;
+          return value;
+        },
+        cancel: () => byob.cancel().catch(() => {}),
+      };
+    }
+    const reader = stream.getReader();
+    return {
+      next: async () => {
+        const { done, value } = await reader.read();
+        return done ? null : value;
+      },
+      cancel: () => reader.cancel().catch(() => {}),
+    };
+  }
+
   // Hands `bytes` to the WebAssembly piece by piece; false when the run has failed.
   function feed(bytes) {
     const at = tavrelin._tavrelinBuffer(PIECE_SIZE);
@@ -196,25 +232,25 @@ postMessage({ ready: true });`;
     progress.value = 0;
     let done = false;
     try {
-      const reader = file.stream().getReader();
+      const reader = openReader(file);
       let offset = 0;
       let failed = false;
       for (;;) {
-        let chunk;
+        let bytes;
         try {
-          chunk = await reader.read();
+          bytes = await reader.next();
         } catch {
           tavrelin._tavrelinInputFailed();
           failed = true;
           break;
         }
-        if (chunk.done) {
+        if (bytes === null) {
           break;
         }
-        offset += chunk.value.length;
-        if (!feed(chunk.value)) {
+        offset += bytes.length;
+        if (!feed(bytes)) {
           failed = true;
-          reader.cancel().catch(() => {});
+          reader.cancel();
           break;
         }
         if (performance.now() - started > PROGRESS_DELAY_MS) {
