@@ -61,6 +61,11 @@ test("keyboard only: Tab to the chooser, choose, Tab to Download, Enter; focus s
   const session = await openPage();
   const { page } = session;
   try {
+    // Before a file there is only the drop zone: no empty console box, table or buttons.
+    const shown = await page.evaluate(() =>
+      ["#console", "#missions", ".actions", "#drop-zone"].filter((selector) => !document.querySelector(selector).hidden),
+    );
+    assert.deepEqual(shown, ["#drop-zone"]);
     const focused = () => page.evaluate(() => document.activeElement?.id ?? "");
     let tabs = 0;
     while ((await focused()) !== "scenario") {
