@@ -41,10 +41,7 @@ bool localeNameSaysUtf8() {
     return false;
 }
 
-bool isUtf8Terminal() {
-    if (isatty(STDOUT_FILENO) == 0) {
-        return false;
-    }
+bool localeIsUtf8() {
     // Ask the user's locale, then put the C locale back: nothing else in the tool is localised.
     // A static build, or a system without that locale's files, cannot load it; the
     // locale's name still says what the terminal shows.
@@ -116,7 +113,7 @@ void Console::holdOwnWindow() {
 
 #else
 
-Console::Console() : sink_(isUtf8Terminal() ? Sink::Utf8 : Sink::Cp437) {
+Console::Console() : sink_(isatty(STDOUT_FILENO) == 0 ? Sink::Cp437 : localeIsUtf8() ? Sink::Utf8 : Sink::Ascii) {
     // A reader that goes away (`tavrelin | head -1`) must not end the run: writes to a closed
     // pipe then fail quietly, as they do on a full disk, and the missions are still written.
     std::signal(SIGPIPE, SIG_IGN);
@@ -125,6 +122,8 @@ Console::Console() : sink_(isUtf8Terminal() ? Sink::Utf8 : Sink::Cp437) {
 void Console::write(std::string_view text) {
     if (sink_ == Sink::Utf8) {
         std::cout << text << std::flush;
+    } else if (sink_ == Sink::Ascii) {
+        std::cout << toAscii(text) << std::flush;
     } else {
         std::cout << toCp437(text) << std::flush;
     }

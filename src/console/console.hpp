@@ -5,8 +5,9 @@
 
 namespace tavrelin {
 
-// Standard output, for text in UTF-8 with "\n" line ends. Pipes, files and terminals that do
-// not show UTF-8 get code page 437 bytes; a UTF-8 terminal gets UTF-8; a Windows console gets
+// Standard output, for text in UTF-8 with "\n" line ends. Pipes and files get code page 437
+// bytes, the game's own; a POSIX terminal gets UTF-8 when its locale is UTF-8 and ASCII
+// otherwise (such a terminal almost never shows code page 437); a Windows console gets
 // characters (UTF-16 through WriteConsoleW), so the box shows whatever its code page.
 class Console {
 public:
@@ -21,7 +22,7 @@ public:
     void holdOwnWindow();
 
 private:
-    enum class Sink { Cp437, Utf8, WindowsConsole };
+    enum class Sink { Cp437, Utf8, Ascii, WindowsConsole };
     Sink sink_;
 #ifdef _WIN32
     // Decided at the start, while no other program can have joined the console.

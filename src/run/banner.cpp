@@ -1,4 +1,4 @@
-// The banner, kept once in UTF-8, and its code page 437 rendering.
+// The banner, kept once in UTF-8, and its code page 437 and ASCII renderings.
 #include "run/banner.hpp"
 
 #include <array>
@@ -9,19 +9,20 @@ namespace {
 
 constexpr std::size_t kBoxWidth = 40;
 
-// The box's characters in UTF-8, each with its byte in code page 437.
+// The box's characters in UTF-8, each with its byte in code page 437 and its ASCII stand-in.
 struct BoxChar {
     std::string_view utf8;
     char cp437;
+    char ascii;
 };
-constexpr BoxChar kTopLeft{"\u250C", '\xDA'};
-constexpr BoxChar kHorizontal{"\u2500", '\xC4'};
-constexpr BoxChar kTopRight{"\u2510", '\xBF'};
-constexpr BoxChar kVertical{"\u2502", '\xB3'};
-constexpr BoxChar kTeeLeft{"\u251C", '\xC3'};
-constexpr BoxChar kTeeRight{"\u2524", '\xB4'};
-constexpr BoxChar kBottomLeft{"\u2514", '\xC0'};
-constexpr BoxChar kBottomRight{"\u2518", '\xD9'};
+constexpr BoxChar kTopLeft{"\u250C", '\xDA', '+'};
+constexpr BoxChar kHorizontal{"\u2500", '\xC4', '-'};
+constexpr BoxChar kTopRight{"\u2510", '\xBF', '+'};
+constexpr BoxChar kVertical{"\u2502", '\xB3', '|'};
+constexpr BoxChar kTeeLeft{"\u251C", '\xC3', '+'};
+constexpr BoxChar kTeeRight{"\u2524", '\xB4', '+'};
+constexpr BoxChar kBottomLeft{"\u2514", '\xC0', '+'};
+constexpr BoxChar kBottomRight{"\u2518", '\xD9', '+'};
 constexpr std::array kBoxChars{
     kTopLeft, kHorizontal, kTopRight, kVertical, kTeeLeft, kTeeRight, kBottomLeft, kBottomRight,
 };
@@ -81,7 +82,12 @@ std::string banner() {
     return out;
 }
 
-std::string toCp437(std::string_view text) {
+namespace {
+
+// `text` with each box character replaced by `pick(its BoxChar)`, ASCII as it is, and
+// anything else as "?", one byte for each character.
+template <typename Pick>
+std::string singleBytes(std::string_view text, Pick pick) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
@@ -96,7 +102,7 @@ std::string toCp437(std::string_view text) {
                 box = &c;
             }
         }
-        out += box != nullptr ? box->cp437 : '?';
+        out += box != nullptr ? pick(*box) : '?';
         // Skips the whole UTF-8 sequence, however it is spelt.
         std::size_t length = 1;
         while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
@@ -105,6 +111,16 @@ std::string toCp437(std::string_view text) {
         text.remove_prefix(length);
     }
     return out;
+}
+
+}  // namespace
+
+std::string toCp437(std::string_view text) {
+    return singleBytes(text, [](const BoxChar& c) { return c.cp437; });
+}
+
+std::string toAscii(std::string_view text) {
+    return singleBytes(text, [](const BoxChar& c) { return c.ascii; });
 }
 
 }  // namespace tavrelin

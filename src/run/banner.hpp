@@ -14,6 +14,10 @@ std::string banner();
 // is, each box-drawing character of the banner as its byte in that code page.
 std::string toCp437(std::string_view text);
 
+// `text` in ASCII, for a terminal whose locale can be trusted with nothing more: the box's
+// corners and tees as "+", its rules as "-" and "|", in the same columns.
+std::string toAscii(std::string_view text);
+
 inline constexpr std::string_view kInputMissing = "\nNo SCENARIO.RES found. Terminating...\n";
 inline constexpr std::string_view kInputUnreadable = "\nSCENARIO.RES can not be read. Terminating...\n";
 inline constexpr std::string_view kDestinationFailed = "\nDestination file can not be created. Terminating...\n";

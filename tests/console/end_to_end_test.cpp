@@ -82,6 +82,21 @@ std::string cp437Banner() {
                 line(" Run this tool from your game directory ") + rule('\xC0', '\xD9'));
 }
 
+// The same box in ASCII: corners and tees "+", rules "-" and "|".
+std::string asciiBanner() {
+    std::string ascii = cp437Banner();
+    for (char& c : ascii) {
+        if (c == '\xC4') {
+            c = '-';
+        } else if (c == '\xB3') {
+            c = '|';
+        } else if ((static_cast<unsigned char>(c) & 0x80) != 0) {
+            c = '+';
+        }
+    }
+    return ascii;
+}
+
 const std::string kScanStart = text("           \nExtracting in progress... ");
 const std::string kDone = text("Done!\n");
 const std::string kInputMissing = text("\nNo SCENARIO.RES found. Terminating...\n");
@@ -520,6 +535,8 @@ TEST(EndToEnd, FifoAtMissionNameIsReplaced) {
 #ifndef _WIN32
 // Runs the tool with a terminal as standard output, under the given locale; with
 // `noLocaleFiles`, glibc finds no locale files to load, as for a static build.
+// The tool's output on a pseudo-terminal, with LC_ALL set to `locale`, or with LANG, LC_ALL
+// and LC_CTYPE all unset when it is null.
 std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocaleFiles = false) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -531,7 +548,10 @@ std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocale
     if (child == 0) {
         setsid();
         const int fd = open(slave.c_str(), O_RDWR);
-        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 || setenv("LC_ALL", locale, 1) != 0 ||
+        const bool localeSet = locale != nullptr ? setenv("LC_ALL", locale, 1) == 0
+                                                 : unsetenv("LC_ALL") == 0 && unsetenv("LC_CTYPE") == 0 &&
+                                                       unsetenv("LANG") == 0;
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 || !localeSet ||
             (noLocaleFiles && setenv("LOCPATH", "/nonexistent", 1) != 0)) {
             _exit(127);
         }
@@ -577,28 +597,52 @@ TEST(EndToEnd, ReaderThatGoesAwayStopsNothing) {
 #endif
 }
 
-TEST(EndToEnd, Utf8TerminalGetsUtf8Box) {
+TEST(EndToEnd, TerminalGetsTheBoxItsLocaleCanShow) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs a pseudo-terminal";
 #else
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "");
-    std::string top = "\xE2\x94\x8C";
+    std::string utf8Top = "\xE2\x94\x8C";
     for (int i = 0; i < 40; ++i) {
-        top += "\xE2\x94\x80";
+        utf8Top += "\xE2\x94\x80";
     }
-    top += "\xE2\x94\x90";
+    utf8Top += "\xE2\x94\x90";
     // A UTF-8 locale that loads, and one whose files are missing: its name still counts.
     for (const bool noLocaleFiles : {false, true}) {
         const std::string utf8 = runInTerminal(dir.path(), noLocaleFiles ? "en_US.UTF-8" : "C.UTF-8", noLocaleFiles);
-        EXPECT_NE(utf8.find(top), std::string::npos) << noLocaleFiles;
+        EXPECT_NE(utf8.find(utf8Top), std::string::npos) << noLocaleFiles;
         EXPECT_NE(utf8.find("\xE2\x94\x94"), std::string::npos) << noLocaleFiles;
         EXPECT_EQ(utf8.find('\xDA'), std::string::npos) << noLocaleFiles;
     }
 
-    const std::string plain = runInTerminal(dir.path(), "C");
-    const std::string rule(40, '\xC4');
-    EXPECT_NE(plain.find("\xDA" + rule + "\xBF"), std::string::npos);
+    // No locale at all, the C locale, and a Latin-1 one: ASCII, in the same columns.
+    const struct {
+        const char* locale;
+        bool noLocaleFiles;
+    } asciiCases[] = {{nullptr, false}, {"C", false}, {"POSIX", false}, {"de_DE.ISO-8859-1", true}};
+    for (const auto& c : asciiCases) {
+        const std::string what = c.locale != nullptr ? c.locale : "no locale";
+        // The terminal turns each line end into CR LF.
+        std::string shown;
+        for (const char ch : runInTerminal(dir.path(), c.locale, c.noLocaleFiles)) {
+            if (ch != '\r') {
+                shown += ch;
+            }
+        }
+        EXPECT_EQ(shown, asciiBanner() + kScanStart + kDone) << what;
+        EXPECT_NE(shown.find("\n+" + std::string(40, '-') + "+\n"), std::string::npos) << what;
+        std::size_t boxLines = 0;
+        for (std::size_t start = 0, end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string_view line(shown.data() + start, end - start);
+            if (line.starts_with('+') || line.starts_with('|')) {
+                EXPECT_EQ(line.size(), 42u) << what << ": " << line;
+                ++boxLines;
+            }
+        }
+        EXPECT_EQ(boxLines, 11u) << what;
+        EXPECT_EQ(shown.find_first_of("\xB3\xC4\xDA"), std::string::npos) << what;
+    }
 #endif
 }
 
