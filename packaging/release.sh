@@ -95,7 +95,7 @@ top=tavrelin-$version-linux-x86_64
 lin=$stage/$top
 mkdir -p "$lin"
 strip -o "$lin/tavrelin" "$work/static/tavrelin"
-cp "$work/static/tavrelin.1" README.md LICENSE "$lin/"
+cp "$work/static/tavrelin.1" "$work/static/README.txt" LICENSE "$lin/"
 chmod 0755 "$lin/tavrelin"
 settle "$lin"
 tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$stage" -cf - "$top" |
