@@ -395,6 +395,7 @@ TEST(EndToEnd, ResourceFileLookup) {
          true},
         {"a file that cannot be read is no input", {"scenario.res"}, {}, {}, {"scenario.res"}, ""},
     };
+    const std::string done = cp437Banner() + kScanStart + kDone;
     for (const Case& c : cases) {
 #ifdef _WIN32
         if (c.needsCaseSensitiveNames || !c.unreadable.empty()) {
@@ -431,7 +432,7 @@ TEST(EndToEnd, ResourceFileLookup) {
             EXPECT_EQ(entries(dir.path()), before) << c.what;
         } else {
             EXPECT_EQ(status.exitCode, 0) << c.what;
-            EXPECT_EQ(console, cp437Banner() + kScanStart + kDone) << c.what;
+            EXPECT_EQ(console, done) << c.what;
             EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), std::vector<std::string>{"M7R" + c.chosen}) << c.what;
         }
     }
@@ -548,9 +549,9 @@ std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocale
     if (child == 0) {
         setsid();
         const int fd = open(slave.c_str(), O_RDWR);
-        const bool localeSet = locale != nullptr ? setenv("LC_ALL", locale, 1) == 0
-                                                 : unsetenv("LC_ALL") == 0 && unsetenv("LC_CTYPE") == 0 &&
-                                                       unsetenv("LANG") == 0;
+        const bool localeSet = locale != nullptr
+                                   ? setenv("LC_ALL", locale, 1) == 0
+                                   : unsetenv("LC_ALL") == 0 && unsetenv("LC_CTYPE") == 0 && unsetenv("LANG") == 0;
         if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 || !localeSet ||
             (noLocaleFiles && setenv("LOCPATH", "/nonexistent", 1) != 0)) {
             _exit(127);
@@ -621,6 +622,8 @@ TEST(EndToEnd, TerminalGetsTheBoxItsLocaleCanShow) {
         const char* locale;
         bool noLocaleFiles;
     } asciiCases[] = {{nullptr, false}, {"C", false}, {"POSIX", false}, {"de_DE.ISO-8859-1", true}};
+    const std::string expected = asciiBanner() + kScanStart + kDone;
+    const std::string top = "\n+" + std::string(40, '-') + "+\n";
     for (const auto& c : asciiCases) {
         const std::string what = c.locale != nullptr ? c.locale : "no locale";
         // The terminal turns each line end into CR LF.
@@ -630,8 +633,8 @@ TEST(EndToEnd, TerminalGetsTheBoxItsLocaleCanShow) {
                 shown += ch;
             }
         }
-        EXPECT_EQ(shown, asciiBanner() + kScanStart + kDone) << what;
-        EXPECT_NE(shown.find("\n+" + std::string(40, '-') + "+\n"), std::string::npos) << what;
+        EXPECT_EQ(shown, expected) << what;
+        EXPECT_NE(shown.find(top), std::string::npos) << what;
         std::size_t boxLines = 0;
         for (std::size_t start = 0, end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
             const std::string_view line(shown.data() + start, end - start);
