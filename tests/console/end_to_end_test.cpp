@@ -82,6 +82,7 @@ std::string cp437Banner() {
                 line(" Run this tool from your game directory ") + rule('\xC0', '\xD9'));
 }
 
+#ifndef _WIN32
 // The same box in ASCII: corners and tees "+", rules "-" and "|".
 std::string asciiBanner() {
     std::string ascii = cp437Banner();
@@ -96,6 +97,7 @@ std::string asciiBanner() {
     }
     return ascii;
 }
+#endif
 
 const std::string kScanStart = text("           \nExtracting in progress... ");
 const std::string kDone = text("Done!\n");

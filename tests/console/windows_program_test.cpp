@@ -292,4 +292,35 @@ TEST(WindowsProgram, ManifestAsksForNoElevationOnWindows7To11) {
     }
 }
 
+TEST(WindowsProgram, IconComesInEverySizeExplorerShows) {
+    // The first icon group is the exe's icon in Explorer, on the taskbar and in Alt-Tab.
+    EXPECT_EQ(ExtractIconExW(kTool.c_str(), -1, nullptr, nullptr, 0), 1u) << "icon groups";
+    const HMODULE exe = LoadLibraryExW(kTool.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    const HRSRC group = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));
+    ASSERT_NE(group, nullptr) << "tavrelin.exe has no icon group";
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(exe, group)));
+    ASSERT_NE(directory, nullptr);
+    // The group's entries, 14 bytes each after a 6-byte header; a width of 0 means 256.
+    std::vector<int> sizes;
+    const int count = directory[4] | directory[5] << 8;
+    for (int i = 0; i < count; ++i) {
+        const BYTE width = directory[6 + 14 * i];
+        sizes.push_back(width == 0 ? 256 : width);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 128, 256}));
+    for (const int size : sizes) {
+        // The image Windows picks for `size` is drawn for it, and Windows can read it (256 is a PNG).
+        const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+        const HRSRC image = FindResourceW(exe, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));
+        ASSERT_NE(image, nullptr) << size;
+        auto* bytes = static_cast<BYTE*>(LockResource(LoadResource(exe, image)));
+        const HICON icon =
+            CreateIconFromResourceEx(bytes, SizeofResource(exe, image), TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
+        EXPECT_NE(icon, nullptr) << size;
+        DestroyIcon(icon);
+    }
+    FreeLibrary(exe);
+}
+
 }  // namespace
