@@ -8,13 +8,13 @@ src=$PWD
 dist=$src/dist
 
 missing=()
-for tool in cmake git python3 gzip tar strip sha256sum md5sum x86_64-w64-mingw32-g++-posix \
-    x86_64-w64-mingw32-strip dpkg-buildflags dpkg-shlibdeps dpkg-deb emcc node; do
+for tool in cmake git python3 gzip tar strip sha256sum x86_64-w64-mingw32-g++-posix \
+    x86_64-w64-mingw32-strip dpkg-buildpackage dpkg-parsechangelog dh emcc node; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]})); then
     echo "release.sh needs ${missing[*]}" >&2
-    echo "(Debian: apt-get install cmake git python3 g++-mingw-w64-x86-64-posix dpkg-dev emscripten nodejs)" >&2
+    echo "(Debian: apt-get install cmake git python3 g++-mingw-w64-x86-64-posix dpkg-dev debhelper emscripten nodejs)" >&2
     exit 1
 fi
 if [ ! -d web/node_modules/acorn ]; then
@@ -44,11 +44,10 @@ echo "== Linux, static"
 configure "$work/static" -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-static
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/static/CMakeCache.txt")
 
-echo "== Linux, for the Debian package"
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-configure "$work/deb" \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) $map" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+if [ "$(dpkg-parsechangelog -S Version)" != "$version-1" ]; then
+    echo "debian/changelog is at $(dpkg-parsechangelog -S Version), CMakeLists.txt at $version: add a changelog entry" >&2
+    exit 1
+fi
 
 echo "== Windows"
 configure "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
@@ -102,59 +101,14 @@ tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$stage" -cf
     gzip -9n >"$dist/$top.tar.gz"
 
 echo "== tavrelin_$version-1_amd64.deb"
-root=$stage/deb
-doc=$root/usr/share/doc/tavrelin
-overrides=$root/usr/share/lintian/overrides
-mkdir -p "$root/DEBIAN" "$root/usr/bin" "$root/usr/share/man/man1" "$doc" "$overrides"
-strip --remove-section=.comment --remove-section=.note -o "$root/usr/bin/tavrelin" "$work/deb/tavrelin"
-chmod 0755 "$root/usr/bin/tavrelin"
-gzip -9n <"$work/deb/tavrelin.1" >"$root/usr/share/man/man1/tavrelin.1.gz"
-gzip -9n <CHANGELOG.md >"$doc/changelog.gz"
-{
-    echo "tavrelin ($version-1) unstable; urgency=medium"
-    echo
-    echo "  * Tavrelin $version, packaged from its own tree by packaging/release.sh."
-    echo
-    echo " -- The Tavrelin authors <tavrelin@example.org>  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
-} | gzip -9n >"$doc/changelog.Debian.gz"
-{
-    echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
-    echo "Upstream-Name: tavrelin"
-    echo "Upstream-Contact: The Tavrelin authors <tavrelin@example.org>"
-    echo
-    echo "Files: *"
-    echo "Copyright: 2026 The Tavrelin authors"
-    echo "License: Expat"
-    # The license text, indented, its blank lines as " .", after its title line.
-    tail -n +3 LICENSE | sed -e 's/^$/./' -e 's/^/ /'
-} >"$doc/copyright"
-cat >"$overrides/tavrelin" <<'OVERRIDES'
-# Not uploaded to Debian: the package is built from the project's own tree, so no ITP bug exists to close.
-tavrelin: initial-upload-closes-no-bugs
-OVERRIDES
-# The shared libraries that the binary needs, as dpkg-shlibdeps names their packages.
-mkdir -p "$work/shlibs/debian"
-printf 'Source: tavrelin\n\nPackage: tavrelin\nArchitecture: amd64\n' >"$work/shlibs/debian/control"
-depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/tavrelin" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
-cat >"$root/DEBIAN/control" <<CONTROL
-Package: tavrelin
-Version: $version-1
-Architecture: amd64
-Maintainer: The Tavrelin authors <tavrelin@example.org>
-Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
-Depends: $depends
-Section: utils
-Priority: optional
-Description: cut a game's scenario.res into one file per mission
- Tavrelin gives every single-player mission of Turvin, Turvin 2, SoQ and
- SoQ 2 a file of its own. Run from the game's directory, it cuts the game's
- resource file scenario.res at every mission mark and writes each mission,
- byte for byte, into MISSIONS/almap01.alm, almap02.alm and so on.
-CONTROL
-(cd "$root" && find usr -type f | sort | xargs md5sum) >"$root/DEBIAN/md5sums"
-chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
-settle "$root"
-dpkg-deb --root-owner-group -Zxz --build "$root" "$dist/tavrelin_$version-1_amd64.deb" >/dev/null
+# Built the Debian way, by dpkg-buildpackage and debhelper from debian/, in a copy of the
+# tree's tracked files; its tests are CI's. Its timestamps are debian/changelog's.
+package=$work/package
+mkdir -p "$package/tavrelin-$version"
+git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$package/tavrelin-$version"
+(cd "$package/tavrelin-$version" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b >"$package/build.log" 2>&1) ||
+    { cat "$package/build.log"; exit 1; }
+cp "$package/tavrelin_$version-1_amd64.deb" "$dist/"
 
 (cd "$dist" && sha256sum -- *.zip *.tar.gz *.deb *.html >SHA256SUMS)
 echo "== dist/"
