@@ -102,11 +102,14 @@ tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$stage" -cf
 
 echo "== tavrelin_$version-1_amd64.deb"
 # Built the Debian way, by dpkg-buildpackage and debhelper from debian/, in a copy of the
-# tree's tracked files; its tests are CI's. Its timestamps are debian/changelog's.
+# tree's tracked files; its tests are CI's. Its timestamps are debian/changelog's, the files
+# copied from the tree's included, whenever they were checked out.
 package=$work/package
 mkdir -p "$package/tavrelin-$version"
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$package/tavrelin-$version"
-(cd "$package/tavrelin-$version" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b >"$package/build.log" 2>&1) ||
+find "$package/tavrelin-$version" -exec touch -h -d "@$(dpkg-parsechangelog -S Timestamp)" {} +
+(cd "$package/tavrelin-$version" &&
+    env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b >"$package/build.log" 2>&1) ||
     { cat "$package/build.log"; exit 1; }
 cp "$package/tavrelin_$version-1_amd64.deb" "$dist/"
 
