@@ -87,14 +87,14 @@ function start(tavrelin) {
   let zips = 0;
 
   function startZipWorker() {
-    const source = `${$("#zip-source").textContent}
+    const script = `${$("#zip-source").textContent}
 onmessage = ({ data: { id, file, entries, when } }) => {
   const zip = new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" });
   postMessage({ id, zip });
 };
 postMessage({ ready: true });`;
     try {
-      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+      const worker = new Worker(URL.createObjectURL(new Blob([script], { type: "text/javascript" })));
       const state = { worker, ready: false, waiting: new Map() };
       worker.onmessage = ({ data }) => {
         if (data.ready) {
@@ -302,6 +302,11 @@ postMessage({ ready: true });`;
     try {
       folder = await window.showDirectoryPicker({ id: "tavrelin-game", mode: "readwrite" });
     } catch {
+      return;
+    }
+    if (busy) {
+      // A file was dropped while the folder was being chosen: its split owns the run now.
+      show(notice, "Choose the folder again once the split has ended.");
       return;
     }
     busy = "folder";
