@@ -1,9 +1,9 @@
 // The page's WebAssembly entry point: pieces of the chosen file in, each mission's place and CRC-32 out.
 //
 // A mission is a range of the file: the page keeps, per mission, its name, where it starts,
-// its size and its CRC-32, and cuts it out of the file itself when it is saved. The page writes the file into
-// the buffer that tavrelinBuffer() returns, a piece at a time, and calls tavrelinFeed(); the
-// run, its banner and its messages are the console tool's own.
+// its size and its CRC-32, and cuts it out of the file itself when it is saved. The page
+// writes the file into the buffer that tavrelinBuffer() returns, a piece at a time, and calls
+// tavrelinFeed(); the run, its banner and its messages are the console tool's own.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
@@ -53,8 +53,12 @@ public:
         size_ += size;
         // A mission's last bytes are always the piece's (its mark is not all it holds), so
         // where they end, less its size, is where the mission starts.
-        if (data >= piece_.data() && data < piece_.data() + piece_.size()) {
-            end_ = pieceOffset_ + static_cast<std::uint64_t>(data - piece_.data()) + size;
+        // The mark the splitter writes from its own copy lies elsewhere; addresses, not
+        // pointers, are compared, as they may point into different objects.
+        const auto at = reinterpret_cast<std::uintptr_t>(data);
+        const auto first = reinterpret_cast<std::uintptr_t>(piece_.data());
+        if (at >= first && at < first + piece_.size()) {
+            end_ = pieceOffset_ + (at - first) + size;
         }
         return {};
     }
