@@ -398,6 +398,15 @@ TEST(EndToEnd, ResourceFileLookup) {
         {"a file that cannot be read is no input", {"scenario.res"}, {}, {}, {"scenario.res"}, ""},
     };
     const std::string done = cp437Banner() + kScanStart + kDone;
+#ifndef _WIN32
+    // As root the tool runs as nobody, who may not reach the build tree (a private build
+    // directory, as a package build has): it runs from a copy that anyone may run.
+    ScratchDir toolDir;
+    fs::permissions(toolDir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    const fs::path tool = toolDir.path() / kTool.filename();
+    fs::copy_file(kTool, tool);
+#endif
     for (const Case& c : cases) {
 #ifdef _WIN32
         if (c.needsCaseSensitiveNames || !c.unreadable.empty()) {
@@ -423,7 +432,7 @@ TEST(EndToEnd, ResourceFileLookup) {
 #ifdef _WIN32
         Child child(kTool, dir.path(), dir.path() / "console.txt");
 #else
-        Child child(kTool, dir.path(), dir.path() / "console.txt", geteuid() == 0 ? 65534 : -1);
+        Child child(tool, dir.path(), dir.path() / "console.txt", geteuid() == 0 ? 65534 : -1);
 #endif
         const Child::Status status = child.wait();
         const std::string console = readFile(dir.path() / "console.txt").value_or("");
