@@ -20,6 +20,9 @@ export const env = (name) => {
 // The engine the tests run in: chromium, firefox or webkit.
 export const engine = process.env.TAVRELIN_ENGINE ?? "chromium";
 
+// Python 3, whose zipfile reads the ZIPs the tests check.
+export const python = process.env.TAVRELIN_PYTHON ?? "python3";
+
 export function scratch(prefix = "tavrelin-web-") {
   return mkdtempSync(join(tmpdir(), prefix));
 }
@@ -84,12 +87,13 @@ async function freePort() {
 
 // An X display of our own for WebKit, which has no headless mode: Xvfb picks a free number.
 async function startXvfb() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+  const xvfb = spawn(process.env.TAVRELIN_XVFB ?? "Xvfb", ["-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
     stdio: ["ignore", "pipe", "ignore"],
   });
   const display = await new Promise((resolve, reject) => {
     xvfb.stdout.once("data", (data) => resolve(`:${String(data).trim()}`));
     xvfb.once("exit", () => reject(new Error("Xvfb did not start")));
+    xvfb.once("error", (error) => reject(new Error(`Xvfb did not start: ${error.message}`)));
   });
   return { display, stop: () => xvfb.kill() };
 }
@@ -353,7 +357,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
         entries.append([info.filename, info.file_size, digest.hexdigest()])
 print(json.dumps(entries))
 `;
-  return JSON.parse(execFileSync("python3", ["-c", reader, path], { maxBuffer: 1 << 28 }).toString());
+  return JSON.parse(execFileSync(python, ["-c", reader, path], { maxBuffer: 1 << 28 }).toString());
 }
 
 export const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");

@@ -4,7 +4,7 @@ import { execFileSync } from "node:child_process";
 import { closeSync, ftruncateSync, openSync, rmSync, writeSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { scratch } from "./browser.mjs";
+import { python, scratch } from "./browser.mjs";
 import "../zip.js";
 
 const { parts } = globalThis.tavrelinZip;
@@ -48,7 +48,7 @@ test("a mission of 4 GiB or more, and missions that start past 4 GiB, take the Z
   try {
     const big = 2 ** 32 + 5;
     // zipfile checks the CRC of the small entries, which it reads to their end.
-    const [crc10, crc7] = execFileSync("python3", ["-c", "import zlib; print(zlib.crc32(bytes(10)), zlib.crc32(bytes(7)))"])
+    const [crc10, crc7] = execFileSync(python, ["-c", "import zlib; print(zlib.crc32(bytes(10)), zlib.crc32(bytes(7)))"])
       .toString()
       .split(" ")
       .map(Number);
@@ -59,7 +59,7 @@ test("a mission of 4 GiB or more, and missions that start past 4 GiB, take the Z
     ];
     const path = join(work, "MISSIONS.zip");
     writeSparseZip(path, entries);
-    const read = JSON.parse(execFileSync("python3", ["-c", reader, path]).toString());
+    const read = JSON.parse(execFileSync(python, ["-c", reader, path]).toString());
     const header = (name) => 30 + name.length;
     const offsets = [0, header(entries[0].name) + 10];
     offsets.push(offsets[1] + header(entries[1].name) + 20 + big);
