@@ -7,6 +7,7 @@
 #include <span>
 #include <system_error>
 
+#include "files/native_handle.hpp"
 #include "run/extraction_run.hpp"
 
 namespace tavrelin {
@@ -15,21 +16,14 @@ namespace tavrelin {
 // later read that fails: a stream's read() reports nothing of a block it could not fill.
 class InputFile final : public ByteSource {
 public:
-    InputFile() = default;
-    ~InputFile() override;
-
     // Opens `path` for reading; never creates it.
     std::error_code open(const std::filesystem::path& path);
-    bool isOpen() const;
+    bool isOpen() const { return file_.isOpen(); }
 
     std::size_t read(std::span<std::uint8_t> into, std::error_code& error) override;
 
 private:
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    NativeHandle file_;
 };
 
 }  // namespace tavrelin

@@ -23,14 +23,6 @@ namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} << 10;
 
-std::error_code lastError() {
-#ifdef _WIN32
-    return {static_cast<int>(GetLastError()), std::system_category()};
-#else
-    return {errno, std::system_category()};
-#endif
-}
-
 }  // namespace
 
 MissionFile::~MissionFile() {
@@ -42,14 +34,6 @@ fs::path MissionFile::temporaryPath(const fs::path& path) {
     name += path.filename().string();
     name += ".part";
     return path.parent_path() / name;
-}
-
-bool MissionFile::isOpen() const {
-#ifdef _WIN32
-    return handle_ != nullptr;
-#else
-    return fd_ >= 0;
-#endif
 }
 
 std::error_code MissionFile::create(const fs::path& path) {
@@ -69,16 +53,16 @@ std::error_code MissionFile::create(const fs::path& path) {
         // handle is open.
         const HANDLE handle = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        handle_ = handle != INVALID_HANDLE_VALUE ? handle : nullptr;
-        return handle_ != nullptr;
+        file_.reset(handle != INVALID_HANDLE_VALUE ? handle : NativeHandle::kNone);
+        return file_.isOpen();
     });
 #else
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    file_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
 #endif
     if (isOpen()) {
         return {};
     }
-    const std::error_code ec = lastError();
+    const std::error_code ec = lastSystemError();
     interrupt::unwatch();
     temporary_.clear();
     return ec;
@@ -109,16 +93,16 @@ std::error_code MissionFile::writeOut(const std::uint8_t* data, std::size_t size
 #ifdef _WIN32
         const DWORD chunk = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : (DWORD{1} << 30);
         DWORD written = 0;
-        if (WriteFile(handle_, data, chunk, &written, nullptr) == 0) {
-            return lastError();
+        if (WriteFile(file_.get(), data, chunk, &written, nullptr) == 0) {
+            return lastSystemError();
         }
 #else
-        const ssize_t written = ::write(fd_, data, size);
+        const ssize_t written = ::write(file_.get(), data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return lastError();
+            return lastSystemError();
         }
 #endif
         data += written;
@@ -127,34 +111,23 @@ std::error_code MissionFile::writeOut(const std::uint8_t* data, std::size_t size
     return {};
 }
 
-std::error_code MissionFile::closeFile() {
-#ifdef _WIN32
-    const bool closed = CloseHandle(handle_) != 0;
-    handle_ = nullptr;
-#else
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-#endif
-    return closed ? std::error_code{} : lastError();
-}
-
 std::error_code MissionFile::commit() {
     if (!isOpen()) {
         return std::make_error_code(std::errc::bad_file_descriptor);
     }
     std::error_code ec = writeOut(buffer_.data(), buffer_.size());
     buffer_.clear();
-    if (const std::error_code closed = closeFile(); !ec) {
+    if (const std::error_code closed = file_.close(); !ec) {
         ec = closed;
     }
 #ifdef _WIN32
     if (!ec && !retryBriefRefusals(
                    [&] { return MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; })) {
-        ec = lastError();
+        ec = lastSystemError();
     }
 #else
     if (!ec && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        ec = lastError();
+        ec = lastSystemError();
     }
 #endif
     if (ec) {
@@ -167,9 +140,7 @@ std::error_code MissionFile::commit() {
 }
 
 void MissionFile::discard() {
-    if (isOpen()) {
-        static_cast<void>(closeFile());
-    }
+    static_cast<void>(file_.close());
     if (!temporary_.empty()) {
         std::error_code ignored;
         fs::remove(temporary_, ignored);

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "files/native_handle.hpp"
+
 namespace tavrelin {
 
 // A mission file is never written in place. Its bytes go into a new file of its own,
@@ -36,22 +38,17 @@ public:
     // Closes and removes the temporary file, if there is one.
     void discard();
 
-    bool isOpen() const;
+    bool isOpen() const { return file_.isOpen(); }
 
     // The temporary name for `path`: ".almap01.alm.part" for "almap01.alm".
     static std::filesystem::path temporaryPath(const std::filesystem::path& path);
 
 private:
     std::error_code writeOut(const std::uint8_t* data, std::size_t size);
-    std::error_code closeFile();
 
     std::filesystem::path path_;
     std::filesystem::path temporary_;
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    NativeHandle file_;
     // Collects small writes (the byte-at-a-time path) into one system call.
     std::vector<std::uint8_t> buffer_;
 };

@@ -80,18 +80,6 @@ fs::path prepareMissionsDirectory() {
     return fs::is_directory(missions, ec) ? missions : fs::path{};
 }
 
-DirectoryLock::~DirectoryLock() {
-#ifdef _WIN32
-    if (handle_ != nullptr) {
-        CloseHandle(handle_);
-    }
-#else
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-#endif
-}
-
 std::error_code DirectoryLock::acquire(const fs::path& directory) {
 #ifdef _WIN32
     const fs::path name = directory / ".tavrelin.lock";
@@ -105,7 +93,7 @@ std::error_code DirectoryLock::acquire(const fs::path& directory) {
             return handle != INVALID_HANDLE_VALUE;
         });
         if (handle != INVALID_HANDLE_VALUE) {
-            handle_ = handle;
+            lock_.reset(handle);
             return {};
         }
         const DWORD error = GetLastError();
@@ -114,13 +102,13 @@ std::error_code DirectoryLock::acquire(const fs::path& directory) {
         }
     }
 #else
-    fd_ = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
-        return {errno, std::system_category()};
+    lock_.reset(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!lock_.isOpen()) {
+        return lastSystemError();
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
+    while (::flock(lock_.get(), LOCK_EX) != 0) {
         if (errno != EINTR) {
-            return {errno, std::system_category()};
+            return lastSystemError();
         }
     }
     return {};

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/native_handle.hpp"
+
 namespace tavrelin {
 
 // Creates "MISSIONS" in the current directory if need be and returns it; returns the empty
@@ -16,20 +18,11 @@ std::filesystem::path prepareMissionsDirectory();
 // lets go when the process ends, however it ends, so no lock is ever left behind.
 class DirectoryLock {
 public:
-    DirectoryLock() = default;
-    ~DirectoryLock();
-    DirectoryLock(const DirectoryLock&) = delete;
-    DirectoryLock& operator=(const DirectoryLock&) = delete;
-
     // Waits while another run holds `directory`, then holds it until the object goes.
     std::error_code acquire(const std::filesystem::path& directory);
 
 private:
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    NativeHandle lock_;
 };
 
 // Removes every ".almapNN.alm.part" in `directory`: unfinished missions of a run that was

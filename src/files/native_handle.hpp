@@ -1,0 +1,50 @@
+// NativeHandle: a file or directory the system holds open for the tool, closed when it goes.
+#pragma once
+
+#include <system_error>
+
+namespace tavrelin {
+
+// A POSIX descriptor or a Windows handle, owned: the input, a mission file and the
+// directory's lock each hold one.
+class NativeHandle {
+public:
+#ifdef _WIN32
+    using Value = void*;
+    static constexpr Value kNone = nullptr;
+#else
+    using Value = int;
+    static constexpr Value kNone = -1;
+#endif
+
+    NativeHandle() = default;
+    ~NativeHandle() {
+        static_cast<void>(close());
+    }
+    NativeHandle(const NativeHandle&) = delete;
+    NativeHandle& operator=(const NativeHandle&) = delete;
+
+    bool isOpen() const {
+        return value_ != kNone;
+    }
+    Value get() const {
+        return value_;
+    }
+
+    // Takes `value` (kNone for a failed open), closing what it held before.
+    void reset(Value value) {
+        static_cast<void>(close());
+        value_ = value;
+    }
+
+    // Closes it now; a file's last write can still fail here. Nothing to close is no error.
+    std::error_code close();
+
+private:
+    Value value_ = kNone;
+};
+
+// The error of the system call that just failed: errno, or GetLastError() on Windows.
+std::error_code lastSystemError();
+
+}  // namespace tavrelin
