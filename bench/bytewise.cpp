@@ -21,7 +21,11 @@ int main(int argc, char** argv) {
     if (!input) {
         return 1;
     }
-    tavrelin::DirectorySink sink(argv[2]);
+    tavrelin::OutputDirectory output;
+    if (output.open(argv[2])) {
+        return 1;
+    }
+    tavrelin::DirectorySink sink(output);
     tavrelin::MissionSplitter splitter(sink);
     for (int c; (c = input.get()) != std::char_traits<char>::eof();) {
         if (!splitter.feed(static_cast<std::uint8_t>(c))) {

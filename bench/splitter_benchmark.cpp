@@ -47,8 +47,12 @@ void BM_BlockPath(benchmark::State& state) {
     const auto& bytes = input();
     const auto blockSize = static_cast<std::size_t>(state.range(0));
     const fs::path dir = scratch();
+    tavrelin::OutputDirectory output;
+    if (output.open(dir)) {
+        state.SkipWithError("no directory");
+    }
     for (auto _ : state) {
-        tavrelin::DirectorySink sink(dir);
+        tavrelin::DirectorySink sink(output);
         tavrelin::MissionSplitter splitter(sink);
         for (std::size_t at = 0; at < bytes.size(); at += blockSize) {
             const std::size_t n = std::min(blockSize, bytes.size() - at);
@@ -66,8 +70,12 @@ BENCHMARK(BM_BlockPath)->Arg(4 << 10)->Arg(64 << 10)->Arg(256 << 10)->Unit(bench
 void BM_BytePath(benchmark::State& state) {
     const auto& bytes = input();
     const fs::path dir = scratch();
+    tavrelin::OutputDirectory output;
+    if (output.open(dir)) {
+        state.SkipWithError("no directory");
+    }
     for (auto _ : state) {
-        tavrelin::DirectorySink sink(dir);
+        tavrelin::DirectorySink sink(output);
         tavrelin::MissionSplitter splitter(sink);
         for (std::uint8_t b : bytes) {
             if (!splitter.feed(b)) {

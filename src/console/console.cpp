@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
@@ -26,6 +25,29 @@ namespace {
 bool isConsole(HANDLE handle) {
     DWORD mode = 0;
     return GetConsoleMode(handle, &mode) != 0;
+}
+
+// Characters, through WriteConsoleW, so the console shows them whatever its code page.
+void writeToConsole(HANDLE console, std::string_view text) {
+    std::wstring wide;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view part = rest.substr(0, end);
+        if (!part.empty()) {
+            const int size = static_cast<int>(part.size());
+            const int length = MultiByteToWideChar(CP_UTF8, 0, part.data(), size, nullptr, 0);
+            const std::size_t at = wide.size();
+            wide.resize(at + static_cast<std::size_t>(length));
+            MultiByteToWideChar(CP_UTF8, 0, part.data(), size, wide.data() + at, length);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        wide += L"\r\n";
+        rest.remove_prefix(end + 1);
+    }
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 #else
 // What the locale's name says, as POSIX orders the variables: "en_US.UTF-8", "C.utf8".
@@ -73,25 +95,16 @@ void Console::write(std::string_view text) {
         std::cout << toCp437(text) << std::flush;
         return;
     }
-    std::wstring wide;
-    for (std::string_view rest = text; !rest.empty();) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view part = rest.substr(0, end);
-        if (!part.empty()) {
-            const int size = static_cast<int>(part.size());
-            const int length = MultiByteToWideChar(CP_UTF8, 0, part.data(), size, nullptr, 0);
-            const std::size_t at = wide.size();
-            wide.resize(at + static_cast<std::size_t>(length));
-            MultiByteToWideChar(CP_UTF8, 0, part.data(), size, wide.data() + at, length);
-        }
-        if (end == std::string_view::npos) {
-            break;
-        }
-        wide += L"\r\n";
-        rest.remove_prefix(end + 1);
+    writeToConsole(GetStdHandle(STD_OUTPUT_HANDLE), text);
+}
+
+void Console::complain(std::string_view text) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (isConsole(error)) {
+        writeToConsole(error, text);
+        return;
     }
-    DWORD written = 0;
-    WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    std::cerr << text << std::flush;
 }
 
 void Console::holdOwnWindow() {
@@ -113,11 +126,7 @@ void Console::holdOwnWindow() {
 
 #else
 
-Console::Console() : sink_(isatty(STDOUT_FILENO) == 0 ? Sink::Cp437 : localeIsUtf8() ? Sink::Utf8 : Sink::Ascii) {
-    // A reader that goes away (`tavrelin | head -1`) must not end the run: writes to a closed
-    // pipe then fail quietly, as they do on a full disk, and the missions are still written.
-    std::signal(SIGPIPE, SIG_IGN);
-}
+Console::Console() : sink_(isatty(STDOUT_FILENO) == 0 ? Sink::Cp437 : localeIsUtf8() ? Sink::Utf8 : Sink::Ascii) {}
 
 void Console::write(std::string_view text) {
     if (sink_ == Sink::Utf8) {
@@ -127,6 +136,10 @@ void Console::write(std::string_view text) {
     } else {
         std::cout << toCp437(text) << std::flush;
     }
+}
+
+void Console::complain(std::string_view text) {
+    std::cerr << text << std::flush;
 }
 
 void Console::holdOwnWindow() {}

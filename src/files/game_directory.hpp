@@ -6,6 +6,8 @@
 namespace tavrelin {
 
 // Takes `run` through its steps in the current directory: scenario.res in, MISSIONS out.
-Outcome runInGameDirectory(ExtractionRun& run);
+// `complain` gets the lines for standard error, each ending in "\n": why a run failed, in the
+// system's words and with the file's name, and that it waits for another run.
+Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complain);
 
 }  // namespace tavrelin

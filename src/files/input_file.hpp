@@ -16,13 +16,17 @@ namespace tavrelin {
 // later read that fails: a stream's read() reports nothing of a block it could not fill.
 class InputFile final : public ByteSource {
 public:
-    // Opens `path` for reading; never creates it.
+    // Opens `path` for reading if it is a regular file (a link to one counts); never creates
+    // it, and never waits on a FIFO or a device put there.
     std::error_code open(const std::filesystem::path& path);
-    bool isOpen() const { return file_.isOpen(); }
+
+    // The name it was opened by, for messages.
+    const std::filesystem::path& path() const { return path_; }
 
     std::size_t read(std::span<std::uint8_t> into, std::error_code& error) override;
 
 private:
+    std::filesystem::path path_;
     NativeHandle file_;
 };
 

@@ -7,49 +7,64 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <csignal>
-
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <climits>
+#include <csignal>
 #endif
 
 namespace tavrelin::interrupt {
 namespace {
 
-using Char = std::filesystem::path::value_type;
+#ifdef _WIN32
+struct Watched {
+    wchar_t path[32768];
+};
+#else
+struct Watched {
+    int directory;
+    char name[NAME_MAX + 1];
+};
+#endif
 
-// Two buffers: the next path is written into the one the handler is not looking at, and
+// Two buffers: the next file is written into the one the handler is not looking at, and
 // only then published. The handler reads the published pointer once.
-constexpr std::size_t kMaxPath = 32768;
-Char paths[2][kMaxPath];
-std::atomic<const Char*> watched{nullptr};
+Watched buffers[2];
+std::atomic<const Watched*> watched{nullptr};
 int spare = 0;
 
-void removeWatched() {
-    if (const Char* path = watched.load()) {
 #ifdef _WIN32
-        DeleteFileW(path);
-#else
-        ::unlink(path);
-#endif
-    }
-}
+SRWLOCK turn = SRWLOCK_INIT;
 
-#ifdef _WIN32
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
-    removeWatched();
-    // The status Windows gives a process that Ctrl-C ends.
-    ExitProcess(STATUS_CONTROL_C_EXIT);
+    // Never given back: the process ends in this turn, and the run's thread never moves on.
+    AcquireSRWLockExclusive(&turn);
+    if (const Watched* file = watched.load()) {
+        DeleteFileW(file->path);
+    }
+    // The status Windows gives a process that Ctrl-C ends. TerminateProcess, not ExitProcess:
+    // the run's thread may hold a lock of the C runtime that DLL detach would wait for.
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
 }
 #else
+constexpr int kEnding[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
 extern "C" void onSignal(int signal) {
-    removeWatched();
+    if (const Watched* file = watched.load()) {
+        ::unlinkat(file->directory, file->name, 0);
+    }
     // Raised again under the default action, it ends the process once this handler returns;
     // the directory's lock goes with the process.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
 }
 #endif
 
@@ -59,30 +74,64 @@ void install() {
 #ifdef _WIN32
     SetConsoleCtrlHandler(onControl, TRUE);
 #else
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : kEnding) {
         sigaddset(&action.sa_mask, signal);
     }
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
+    for (const int signal : kEnding) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
     }
-    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 
+#ifdef _WIN32
 void watch(const std::filesystem::path& path) {
-    const auto& name = path.native();
-    if (name.size() >= kMaxPath) {
+    const std::wstring& name = path.native();
+    if (name.size() >= sizeof Watched::path / sizeof(wchar_t)) {
         unwatch();
         return;
     }
-    Char* const buffer = paths[spare];
-    std::memcpy(buffer, name.c_str(), (name.size() + 1) * sizeof(Char));
-    watched.store(buffer);
+    Watched& buffer = buffers[spare];
+    std::memcpy(buffer.path, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    watched.store(&buffer);
     spare ^= 1;
 }
+
+Turn::Turn() {
+    AcquireSRWLockExclusive(&turn);
+}
+
+Turn::~Turn() {
+    ReleaseSRWLockExclusive(&turn);
+}
+#else
+void watch(int directory, const char* name) {
+    const std::size_t size = std::strlen(name);
+    if (size >= sizeof Watched::name) {
+        unwatch();
+        return;
+    }
+    Watched& buffer = buffers[spare];
+    buffer.directory = directory;
+    std::memcpy(buffer.name, name, size + 1);
+    watched.store(&buffer);
+    spare ^= 1;
+}
+
+Turn::Turn() = default;
+Turn::~Turn() = default;
+#endif
 
 void unwatch() {
     watched.store(nullptr);

@@ -1,19 +1,37 @@
-// An interrupted run removes its unfinished mission file and ends as the interruption would end it.
+// The tool's signal policy, and an interrupted run that removes its unfinished mission file.
 #pragma once
 
 #include <filesystem>
 
 namespace tavrelin::interrupt {
 
-// From here on, SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl-C, Ctrl-Break and closing the
-// console window) remove the file being watched, then end the process by the same signal,
-// so a shell sees 130, 143 and so on. SIGXFSZ is ignored: a file-size limit shows as a
-// write that fails.
+// Set once, first thing. SIGINT, SIGQUIT, SIGTERM and SIGHUP (on Windows: Ctrl-C, Ctrl-Break
+// and closing the console window) remove the file being watched, then end the process by the
+// same signal, so a shell sees 130, 143 and so on; a signal the caller ignored (nohup, a
+// script's `&`) stays ignored. SIGPIPE is ignored, so a reader that goes away does not end
+// the run, and SIGXFSZ too: a file-size limit shows as a write that fails.
 void install();
 
-// The file to remove if the run is interrupted now, and the end of that watch. The path is
-// copied here, outside the signal handler, which may only make async-signal-safe calls.
+// The file to remove if the run is interrupted now, and the end of that watch. The name is
+// copied here, outside the handler, which may only make async-signal-safe calls. On POSIX
+// it is a name in the open directory `directory`; on Windows a path.
+#ifdef _WIN32
 void watch(const std::filesystem::path& path);
+#else
+void watch(int directory, const char* name);
+#endif
 void unwatch();
+
+// Held around creating, renaming and removing the watched file. Windows runs its console
+// control handler on a thread of its own, which waits for the turn before it looks, so it
+// never misses a file created or keeps one renamed just after it looked. On POSIX a handler
+// interrupts the run's own thread and there is nothing to wait for.
+class Turn {
+public:
+    Turn();
+    ~Turn();
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+};
 
 }  // namespace tavrelin::interrupt

@@ -2,7 +2,6 @@
 #include "files/mission_file.hpp"
 
 #include <cerrno>
-#include <string>
 
 #include "files/brief_refusal.hpp"
 #include "files/interrupt.hpp"
@@ -11,12 +10,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdio>
 #endif
-
-namespace fs = std::filesystem;
 
 namespace tavrelin {
 namespace {
@@ -29,37 +25,37 @@ MissionFile::~MissionFile() {
     discard();
 }
 
-fs::path MissionFile::temporaryPath(const fs::path& path) {
-    std::string name = ".";
-    name += path.filename().string();
-    name += ".part";
-    return path.parent_path() / name;
+std::string MissionFile::temporaryName(const std::string& name) {
+    return "." + name + ".part";
 }
 
-std::error_code MissionFile::create(const fs::path& path) {
+std::error_code MissionFile::create(const OutputDirectory& directory, const std::string& name) {
     discard();
-    path_ = path;
-    temporary_ = temporaryPath(path);
+    directory_ = &directory;
+    name_ = name;
+    temporary_ = temporaryName(name);
     buffer_.clear();
     buffer_.reserve(kBufferSize);
+    const interrupt::Turn turn;
     // Watched before it exists, so that no moment is left in which an interruption would
-    // leave it behind.
-    interrupt::watch(temporary_);
-    // Exclusive creation: whatever stands at the temporary name, a link included, makes it
-    // fail. The run cleared every such entry when it took the directory's lock.
+    // leave it behind. Exclusive creation: whatever stands at the temporary name, a link
+    // included, makes it fail. The run cleared every such entry when it took the lock.
 #ifdef _WIN32
-    retryBriefRefusals([&] {
+    const std::filesystem::path temporary = directory.pathOf(temporary_);
+    interrupt::watch(temporary);
+    retryBriefRefusals(temporary.c_str(), [&] {
         // Delete sharing lets the file be renamed, or removed on an interruption, while this
         // handle is open.
-        const HANDLE handle = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+        const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         file_.reset(handle != INVALID_HANDLE_VALUE ? handle : NativeHandle::kNone);
         return file_.isOpen();
     });
 #else
-    file_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    interrupt::watch(directory.handle().get(), temporary_.c_str());
+    file_.reset(::openat(directory.handle().get(), temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
 #endif
-    if (isOpen()) {
+    if (file_.isOpen()) {
         return {};
     }
     const std::error_code ec = lastSystemError();
@@ -69,7 +65,7 @@ std::error_code MissionFile::create(const fs::path& path) {
 }
 
 std::error_code MissionFile::write(const std::uint8_t* data, std::size_t size) {
-    if (!isOpen()) {
+    if (!file_.isOpen()) {
         return std::make_error_code(std::errc::bad_file_descriptor);
     }
     if (buffer_.size() + size > kBufferSize) {
@@ -105,14 +101,59 @@ std::error_code MissionFile::writeOut(const std::uint8_t* data, std::size_t size
             return lastSystemError();
         }
 #endif
+        // A driver that takes nothing and reports no error would otherwise be asked for ever.
+        if (written == 0) {
+            return std::make_error_code(std::errc::io_error);
+        }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
     return {};
 }
 
+// The rename onto the final name, refused when a file there may not be written: a player's
+// read-only mission is kept, as an editor would keep it. Root may write any file and is not
+// refused. A link there is replaced, never followed.
+std::error_code MissionFile::replaceFinal() {
+#ifdef _WIN32
+    const std::filesystem::path target = directory_->pathOf(name_);
+    const std::filesystem::path temporary = directory_->pathOf(temporary_);
+    // Wine's MoveFileExW replaces a read-only file, and Windows' refusal of one or of a
+    // directory is no reason to wait.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return {ERROR_ACCESS_DENIED, std::system_category()};
+    }
+    if (!retryBriefRefusals(target.c_str(), [&] {
+            return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        })) {
+        return lastSystemError();
+    }
+#else
+    const int directory = directory_->handle().get();
+    struct stat existing {};
+    if (::fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode) &&
+        ::faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0) {
+        return lastSystemError();
+    }
+    if (::renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
+        return lastSystemError();
+    }
+#endif
+    return {};
+}
+
+void MissionFile::removeTemporary() {
+#ifdef _WIN32
+    DeleteFileW(directory_->pathOf(temporary_).c_str());
+#else
+    ::unlinkat(directory_->handle().get(), temporary_.c_str(), 0);
+#endif
+}
+
 std::error_code MissionFile::commit() {
-    if (!isOpen()) {
+    if (!file_.isOpen()) {
         return std::make_error_code(std::errc::bad_file_descriptor);
     }
     std::error_code ec = writeOut(buffer_.data(), buffer_.size());
@@ -120,19 +161,12 @@ std::error_code MissionFile::commit() {
     if (const std::error_code closed = file_.close(); !ec) {
         ec = closed;
     }
-#ifdef _WIN32
-    if (!ec && !retryBriefRefusals(
-                   [&] { return MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; })) {
-        ec = lastSystemError();
+    const interrupt::Turn turn;
+    if (!ec) {
+        ec = replaceFinal();
     }
-#else
-    if (!ec && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        ec = lastSystemError();
-    }
-#endif
     if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary_, ignored);
+        removeTemporary();
     }
     interrupt::unwatch();
     temporary_.clear();
@@ -142,8 +176,8 @@ std::error_code MissionFile::commit() {
 void MissionFile::discard() {
     static_cast<void>(file_.close());
     if (!temporary_.empty()) {
-        std::error_code ignored;
-        fs::remove(temporary_, ignored);
+        const interrupt::Turn turn;
+        removeTemporary();
         interrupt::unwatch();
         temporary_.clear();
     }

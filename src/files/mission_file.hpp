@@ -3,11 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "files/native_handle.hpp"
+#include "files/output_directory.hpp"
 
 namespace tavrelin {
 
@@ -16,6 +17,7 @@ namespace tavrelin {
 // file, a link or a FIFO; every write and the close are checked; only then is it renamed
 // onto "almapNN.alm". A link at that name is replaced, not followed, a hard-linked copy
 // elsewhere keeps its bytes, and no reader ever sees half a mission under the final name.
+// A file there that the user may not write (read-only) is not replaced: the commit fails.
 // A file that is not committed is removed, at the latest when the object goes, and if the
 // run is interrupted, by the interruption's handler.
 class MissionFile {
@@ -25,9 +27,10 @@ public:
     MissionFile(const MissionFile&) = delete;
     MissionFile& operator=(const MissionFile&) = delete;
 
-    // Starts the file that will become `path`. Fails if its temporary name is taken: only
-    // the run that holds the directory's lock writes there, and it clears such entries first.
-    std::error_code create(const std::filesystem::path& path);
+    // Starts the file that will become `name` in `directory`, which must outlive it. Fails
+    // if its temporary name is taken: only the run that holds the directory's lock writes
+    // there, and it clears such entries first.
+    std::error_code create(const OutputDirectory& directory, const std::string& name);
 
     std::error_code write(const std::uint8_t* data, std::size_t size);
 
@@ -38,16 +41,17 @@ public:
     // Closes and removes the temporary file, if there is one.
     void discard();
 
-    bool isOpen() const { return file_.isOpen(); }
-
-    // The temporary name for `path`: ".almap01.alm.part" for "almap01.alm".
-    static std::filesystem::path temporaryPath(const std::filesystem::path& path);
+    // The temporary name for `name`: ".almap01.alm.part" for "almap01.alm".
+    static std::string temporaryName(const std::string& name);
 
 private:
     std::error_code writeOut(const std::uint8_t* data, std::size_t size);
+    std::error_code replaceFinal();
+    void removeTemporary();
 
-    std::filesystem::path path_;
-    std::filesystem::path temporary_;
+    const OutputDirectory* directory_ = nullptr;
+    std::string name_;
+    std::string temporary_;
     NativeHandle file_;
     // Collects small writes (the byte-at-a-time path) into one system call.
     std::vector<std::uint8_t> buffer_;

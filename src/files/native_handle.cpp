@@ -32,4 +32,31 @@ std::error_code lastSystemError() {
 #endif
 }
 
+
+std::string systemReason(std::error_code error) {
+#ifdef _WIN32
+    if (error.category() == std::system_category()) {
+        wchar_t* text = nullptr;
+        const DWORD length = FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+            static_cast<DWORD>(error.value()), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        std::wstring wide(text != nullptr ? text : L"", length);
+        LocalFree(text);
+        // One line, without the full stop and line end Windows ends its messages with.
+        while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L'.' ||
+                                 wide.back() == L' ')) {
+            wide.pop_back();
+        }
+        if (!wide.empty()) {
+            const int size = static_cast<int>(wide.size());
+            const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+            std::string utf8(static_cast<std::size_t>(bytes), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), bytes, nullptr, nullptr);
+            return utf8;
+        }
+    }
+#endif
+    return error.message();
+}
+
 }  // namespace tavrelin

@@ -1,6 +1,7 @@
 // NativeHandle: a file or directory the system holds open for the tool, closed when it goes.
 #pragma once
 
+#include <string>
 #include <system_error>
 
 namespace tavrelin {
@@ -46,5 +47,9 @@ private:
 
 // The error of the system call that just failed: errno, or GetLastError() on Windows.
 std::error_code lastSystemError();
+
+// The system's own words for `error`, in UTF-8: strerror's, or on Windows FormatMessageW's
+// in the user's language.
+std::string systemReason(std::error_code error);
 
 }  // namespace tavrelin

@@ -1,17 +1,19 @@
-// MISSIONS, its lock, and the clearing of what a killed run left in it.
+// MISSIONS: opened, locked, and cleared of what a killed run left in it.
 #include "files/output_directory.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-#include "files/brief_refusal.hpp"
-
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -47,8 +49,8 @@ bool isTemporaryName(std::string_view name) {
 #endif
 }
 
-void removeEntry(const fs::path& path) {
 #ifdef _WIN32
+void removeEntry(const fs::path& path) {
     // Replaced by a file of the tool's own, then deleted: under Wine, DeleteFileW on a link
     // made from the host side removes the link's target.
     fs::path fresh = path;
@@ -65,11 +67,17 @@ void removeEntry(const fs::path& path) {
     } else {
         DeleteFileW(fresh.c_str());
     }
-#else
-    // unlink removes a link itself, never its target.
-    ::unlink(path.c_str());
-#endif
 }
+#endif
+
+#ifndef _WIN32
+// A descriptor that only reaches the directory, for a directory that cannot be read.
+#ifdef O_PATH
+constexpr int kWriteOnlyDirectory = O_PATH;
+#else
+constexpr int kWriteOnlyDirectory = O_SEARCH;
+#endif
+#endif
 
 }  // namespace
 
@@ -80,56 +88,125 @@ fs::path prepareMissionsDirectory() {
     return fs::is_directory(missions, ec) ? missions : fs::path{};
 }
 
-std::error_code DirectoryLock::acquire(const fs::path& directory) {
+std::error_code OutputDirectory::open(const fs::path& path) {
+    path_ = path;
 #ifdef _WIN32
-    const fs::path name = directory / ".tavrelin.lock";
-    for (;;) {
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        // Another run's lock file refuses sharing for as long as that run lasts; a lock file
-        // that is being deleted refuses access for a moment.
-        retryBriefRefusals([&] {
-            handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-            return handle != INVALID_HANDLE_VALUE;
-        });
-        if (handle != INVALID_HANDLE_VALUE) {
-            lock_.reset(handle);
-            return {};
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION) {
-            return {static_cast<int>(error), std::system_category()};
-        }
-    }
+    std::error_code ec;
+    listable_ = fs::is_directory(path.empty() ? fs::path{"."} : path, ec);
+    return listable_ ? std::error_code{} : std::make_error_code(std::errc::no_such_file_or_directory);
 #else
-    lock_.reset(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!lock_.isOpen()) {
-        return lastSystemError();
+    const char* const name = path.empty() ? "." : path.c_str();
+    directory_.reset(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    listable_ = directory_.isOpen();
+    if (!listable_ && errno == EACCES) {
+        // Write and search permission are enough to make files in it.
+        directory_.reset(::open(name, kWriteOnlyDirectory | O_DIRECTORY | O_CLOEXEC));
     }
-    while (::flock(lock_.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            return lastSystemError();
-        }
-    }
-    return {};
+    return directory_.isOpen() ? std::error_code{} : lastSystemError();
 #endif
 }
 
-void removeStaleTemporaries(const fs::path& directory) {
-    std::error_code ec;
-    for (fs::directory_iterator it(directory.empty() ? fs::path{"."} : directory, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const fs::path name = it->path().filename();
+std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    bool told = false;
+    const auto wait = [&] {
+        if (!told && Clock::now() - started >= std::chrono::seconds(1)) {
+            told = true;
+            waiting();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+#ifdef _WIN32
+    const fs::path name = path_ / ".tavrelin.lock";
+    for (;;) {
+        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                          FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            directory_.reset(handle);
+            return {};
+        }
+        const DWORD error = GetLastError();
+        // Another run's lock file refuses sharing for as long as that run lasts; a lock file
+        // that is being deleted refuses access for a moment.
+        const bool deletePending = error == ERROR_ACCESS_DENIED && Clock::now() - started < std::chrono::seconds(2);
+        if (error != ERROR_SHARING_VIOLATION && !deletePending) {
+            return {static_cast<int>(error), std::system_category()};
+        }
+        wait();
+    }
+#else
+    if (!listable_) {
+        return {};
+    }
+    // Tried without blocking for a second, so that a run stopped with Ctrl-Z in another
+    // terminal can be named; then blocking.
+    for (int flags = LOCK_EX | LOCK_NB;;) {
+        if (::flock(directory_.get(), flags) == 0) {
+            return {};
+        }
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error == EWOULDBLOCK && flags == (LOCK_EX | LOCK_NB)) {
+            wait();
+            if (told) {
+                flags = LOCK_EX;
+            }
+            continue;
+        }
+        // NFS refuses an exclusive lock on a descriptor opened for reading with EBADF; other
+        // file systems have no locks at all.
+        if (error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+            error == EINVAL) {
+            return {};
+        }
+        return {error, std::system_category()};
+    }
+#endif
+}
+
+void OutputDirectory::removeStaleTemporaries() const {
+    const auto isStale = [](const fs::path::string_type& native) {
         // Compared as ASCII: no other name can be one of the tool's.
         std::string ascii;
-        for (const auto c : name.native()) {
+        for (const auto c : native) {
             const auto code = static_cast<std::make_unsigned_t<fs::path::value_type>>(c);
             ascii += code < 0x80 ? static_cast<char>(code) : '\0';
         }
-        if (isTemporaryName(ascii)) {
-            removeEntry(directory / name);
+        return isTemporaryName(ascii);
+    };
+#ifdef _WIN32
+    std::error_code ec;
+    for (fs::directory_iterator it(path_.empty() ? fs::path{"."} : path_, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const fs::path name = it->path().filename();
+        if (isStale(name.native())) {
+            removeEntry(path_ / name);
         }
     }
+#else
+    if (!listable_) {
+        return;
+    }
+    // A descriptor of its own: closedir() closes the one it reads.
+    DIR* const listing = fdopendir(::openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(listing)) {
+        if (isStale(entry->d_name)) {
+            stale.emplace_back(entry->d_name);
+        }
+    }
+    closedir(listing);
+    for (const std::string& name : stale) {
+        // unlinkat removes a link itself, never its target.
+        ::unlinkat(directory_.get(), name.c_str(), 0);
+    }
+#endif
 }
 
 }  // namespace tavrelin

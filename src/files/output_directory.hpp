@@ -1,7 +1,9 @@
-// The directory the missions go into: MISSIONS where it can be, held by one run at a time.
+// The directory the missions go into: MISSIONS where it can be, held open and locked for the run.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <system_error>
 
 #include "files/native_handle.hpp"
@@ -13,21 +15,38 @@ namespace tavrelin {
 // named MISSIONS is in the way.
 std::filesystem::path prepareMissionsDirectory();
 
-// An exclusive hold on a directory, among runs of this tool: flock on the directory itself
-// on POSIX, a lock file opened without sharing and deleted on close on Windows. The system
-// lets go when the process ends, however it ends, so no lock is ever left behind.
-class DirectoryLock {
+// A directory held open for the run. On POSIX every mission file is created, renamed and
+// removed relative to it, so all of them land in the directory that was locked even if the
+// game directory is renamed or replaced during the run.
+class OutputDirectory {
 public:
-    // Waits while another run holds `directory`, then holds it until the object goes.
-    std::error_code acquire(const std::filesystem::path& directory);
+    // Opens `path`, the empty path meaning the current directory. On POSIX a directory the
+    // user may write but not read is still opened, for writing through it only: it can then
+    // be neither locked nor swept.
+    std::error_code open(const std::filesystem::path& path);
+
+    // Holds the directory against other runs of this tool until the object goes: flock on
+    // the directory itself on POSIX, a lock file opened without sharing and deleted on close
+    // on Windows; the system lets go when the process ends, however it ends. While another
+    // run holds it, waits, calling `waiting` once when that has lasted about a second. A
+    // file system that cannot lock at all (NFS, some shares) is no error: the run goes on
+    // without the lock.
+    std::error_code lock(const std::function<void()>& waiting);
+
+    // Removes every ".almapNN.alm.part": unfinished missions of a run that was killed
+    // outright. Only the holder of the lock may call it. Links are removed, never followed.
+    void removeStaleTemporaries() const;
+
+    // What the messages call the file `name` in it: "MISSIONS/almap03.alm".
+    std::filesystem::path pathOf(const std::string& name) const { return path_ / name; }
+
+    const NativeHandle& handle() const { return directory_; }
 
 private:
-    NativeHandle lock_;
+    std::filesystem::path path_;
+    // POSIX: the directory itself. Windows: the lock file.
+    NativeHandle directory_;
+    bool listable_ = false;
 };
-
-// Removes every ".almapNN.alm.part" in `directory`: unfinished missions of a run that was
-// killed outright. Only the holder of the directory's lock may call it. Links are removed,
-// never followed.
-void removeStaleTemporaries(const std::filesystem::path& directory);
 
 }  // namespace tavrelin

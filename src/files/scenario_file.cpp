@@ -20,16 +20,11 @@ bool equalIgnoringAsciiCase(const fs::path::string_type& a, const fs::path::stri
     return std::ranges::equal(a, b, [](auto x, auto y) { return foldAscii(x) == foldAscii(y); });
 }
 
-bool opens(const fs::path& path, InputFile& input) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::status(path, ec)) && !input.open(path);
-}
-
 }  // namespace
 
 bool openScenarioFile(InputFile& input) {
     const fs::path exact{"scenario.res"};
-    if (opens(exact, input)) {
+    if (!input.open(exact)) {
         return true;
     }
     // An exact entry that is no regular file (a directory, a dangling link, a FIFO) or that
@@ -44,7 +39,7 @@ bool openScenarioFile(InputFile& input) {
         }
     }
     std::ranges::sort(candidates, [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
-    return std::ranges::any_of(candidates, [&](const fs::path& name) { return opens(name, input); });
+    return std::ranges::any_of(candidates, [&](const fs::path& name) { return !input.open(name); });
 }
 
 }  // namespace tavrelin

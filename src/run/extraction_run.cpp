@@ -49,7 +49,7 @@ Outcome ExtractionRun::scan(ByteSource& input, MissionSink& sink) {
             return Outcome::DestinationFailed;
         }
         if (error) {
-            return inputFailed();
+            return inputFailed(error);
         }
         if (got == 0) {
             const Outcome outcome = finish();
@@ -66,12 +66,14 @@ bool ExtractionRun::feed(MissionSink& sink, std::span<const std::uint8_t> block)
     if (splitter_->feed(block)) {
         return true;
     }
+    failure_ = splitter_->failure();
     destinationFailed();
     return false;
 }
 
 Outcome ExtractionRun::finish() {
     if (splitter_ && !splitter_->close()) {
+        failure_ = splitter_->failure();
         return destinationFailed();
     }
     headerSize_ = splitter_ ? splitter_->headerSize() : 0;
@@ -79,8 +81,14 @@ Outcome ExtractionRun::finish() {
     return Outcome::Done;
 }
 
-Outcome ExtractionRun::inputFailed() {
-    splitter_.reset();
+Outcome ExtractionRun::inputFailed(std::error_code error) {
+    // A mission whose closing mark was read in full is complete; only the one that mark
+    // begins is lost. The read's error stays the run's first.
+    if (splitter_) {
+        splitter_->cutShort();
+        splitter_.reset();
+    }
+    failure_ = {{}, error};
     say_(kInputUnreadable);
     return Outcome::InputUnreadable;
 }

@@ -64,15 +64,21 @@ public:
     bool feed(MissionSink& sink, std::span<const std::uint8_t> block);
     // The input ends here: the last mission is completed.
     Outcome finish();
-    // The input could not be read on: the mission being read is not complete, and goes.
-    Outcome inputFailed();
+    // The input could not be read on, with `error`: the mission being read goes, unless a
+    // whole mark after it has been read, which completes it.
+    Outcome inputFailed(std::error_code error = {});
 
     // The bytes before the first mark, for a front end that shows them; known once the run
     // has finished.
     std::uint64_t headerSize() const { return headerSize_; }
 
+    // What stopped a run that failed while writing the missions or reading the input: the
+    // first error, and the mission file it came from (no name for the input).
+    const Failure& failure() const { return failure_; }
+
 private:
     Say say_;
+    Failure failure_;
     std::optional<MissionSplitter> splitter_;
     std::uint64_t headerSize_ = 0;
 };

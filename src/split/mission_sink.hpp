@@ -8,6 +8,13 @@
 
 namespace tavrelin {
 
+// What stopped a run: the first error, and the mission file it came from ("almap03.alm"), or
+// no name for the input.
+struct Failure {
+    std::string file;
+    std::error_code error;
+};
+
 // The splitter begins a mission, writes its bytes in order, and then either commits it (the
 // mission is complete) or discards it (the run failed part way). Errors are returned, and
 // after one the splitter stops.

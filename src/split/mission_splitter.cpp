@@ -77,44 +77,66 @@ bool MissionSplitter::feed(std::span<const std::uint8_t> block) {
 }
 
 bool MissionSplitter::close() {
-    if (!failed_ && missionOpen_) {
+    if (!failed() && missionOpen_) {
         missionOpen_ = false;
-        failed_ = static_cast<bool>(sink_.commit());
+        if (const std::error_code error = sink_.commit()) {
+            fail(error);
+        }
     }
-    return !failed_;
+    return !failed();
+}
+
+bool MissionSplitter::cutShort() {
+    if (state_ == State::SawMark) {
+        return close();
+    }
+    if (missionOpen_) {
+        missionOpen_ = false;
+        sink_.discard();
+    }
+    return !failed();
 }
 
 bool MissionSplitter::startMission(std::uint64_t position) {
     if (outputOpen_) {
         // The previous mission is complete: it is committed before the next one is begun.
         missionOpen_ = false;
-        if (sink_.commit()) {
-            failed_ = true;
-            return false;
+        if (const std::error_code error = sink_.commit()) {
+            return fail(error);
         }
     } else {
         headerSize_ = position - sizeof kMark;
     }
     const std::uint64_t number = missionNumber_++;
     outputOpen_ = true;
-    if (sink_.begin(number, missionFileName(number))) {
-        failed_ = true;
-        return false;
+    name_ = missionFileName(number);
+    if (const std::error_code error = sink_.begin(number, name_)) {
+        return fail(error);
     }
     missionOpen_ = true;
     return write(kMark, sizeof kMark);
 }
 
 bool MissionSplitter::write(const std::uint8_t* data, std::size_t size) {
-    if (failed_ || !missionOpen_ || sink_.write(data, size)) {
-        failed_ = true;
-        if (missionOpen_) {
-            missionOpen_ = false;
-            sink_.discard();
-        }
+    if (failed()) {
         return false;
     }
-    return true;
+    std::error_code error = std::make_error_code(std::errc::bad_file_descriptor);
+    if (missionOpen_ && !(error = sink_.write(data, size))) {
+        return true;
+    }
+    if (missionOpen_) {
+        missionOpen_ = false;
+        sink_.discard();
+    }
+    return fail(error);
+}
+
+bool MissionSplitter::fail(std::error_code error) {
+    if (!failed()) {
+        failure_ = {name_, error};
+    }
+    return false;
 }
 
 }  // namespace tavrelin

@@ -58,6 +58,14 @@ public:
     // close() leaves the current mission unwritten: that is how a failed run ends.
     bool close();
 
+    // The input cannot be read on. The current mission is complete if a whole mark has been
+    // read after it, since its end is then known whatever comes next: it is completed as
+    // close() would. Otherwise it goes. Returns false if that mission could not be written.
+    bool cutShort();
+
+    // The first failure, once feed() or close() has returned false.
+    const Failure& failure() const { return failure_; }
+
     // The bytes before the first recognised mark, the resource file's own header; while no
     // mark has been recognised, every byte fed so far.
     std::uint64_t headerSize() const { return outputOpen_ ? headerSize_ : fed_; }
@@ -66,6 +74,9 @@ private:
     // Starts a mission at the byte after a mark, `position` bytes into the input.
     bool startMission(std::uint64_t position);
     bool write(const std::uint8_t* data, std::size_t size);
+    // Keeps the first failure, on the mission being written; returns false.
+    bool fail(std::error_code error);
+    bool failed() const { return static_cast<bool>(failure_.error); }
 
     MissionSink& sink_;
     State state_ = State::Idle;
@@ -76,8 +87,10 @@ private:
     std::uint64_t headerSize_ = 0;
     // Whether the sink holds a mission that is neither committed nor discarded.
     bool missionOpen_ = false;
-    // Set by the first failure to create or write a mission file; close() then reports it.
-    bool failed_ = false;
+    // The name of the mission begun last, and the first failure to create or write one;
+    // close() then reports it.
+    std::string name_;
+    Failure failure_;
 };
 
 }  // namespace tavrelin

@@ -14,6 +14,7 @@
 namespace fs = std::filesystem;
 using tavrelin::DirectorySink;
 using tavrelin::MissionSplitter;
+using tavrelin::OutputDirectory;
 using tavrelin::test::entries;
 using tavrelin::test::readFile;
 using tavrelin::test::ScratchDir;
@@ -29,7 +30,9 @@ std::span<const std::uint8_t> bytesOf(std::string_view s) {
 TEST(MissionFiles, NameTakenByADirectoryStopsTheSplit) {
     ScratchDir dir;
     fs::create_directory(dir.path() / "almap02.alm");
-    DirectorySink sink(dir.path());
+    OutputDirectory output;
+    ASSERT_FALSE(output.open(dir.path()));
+    DirectorySink sink(output);
     MissionSplitter splitter(sink);
     EXPECT_FALSE(splitter.feed(bytesOf("M7RoneM7RtwoM7Rthree")));
     EXPECT_EQ(readFile(dir.path() / "almap01.alm"), "M7RoneM7R");
@@ -54,7 +57,9 @@ TEST(MissionFiles, DataThatCannotBeWrittenOutIsReported) {
         ScratchDir scratch;
         const SmallDisk disk(scratch.path() / "disk", 16);
         REQUIRE_MOUNTED(disk);
-        DirectorySink sink(scratch.path() / "disk");
+        OutputDirectory output;
+        ASSERT_FALSE(output.open(scratch.path() / "disk"));
+        DirectorySink sink(output);
         MissionSplitter splitter(sink);
         EXPECT_EQ(splitter.feed(bytesOf(c.input)), c.feedSucceeds) << c.what;
         EXPECT_FALSE(splitter.close()) << c.what;
@@ -65,7 +70,9 @@ TEST(MissionFiles, DataThatCannotBeWrittenOutIsReported) {
 
 TEST(MissionFiles, MissingDirectoryIsReportedAtTheFirstMission) {
     ScratchDir dir;
-    DirectorySink sink(dir.path() / "no such directory");
+    OutputDirectory output;
+    EXPECT_TRUE(output.open(dir.path() / "no such directory"));
+    DirectorySink sink(output);
     MissionSplitter splitter(sink);
     EXPECT_FALSE(splitter.feed(bytesOf("M7Rabc")));
     EXPECT_FALSE(splitter.close());
@@ -74,7 +81,9 @@ TEST(MissionFiles, MissingDirectoryIsReportedAtTheFirstMission) {
 TEST(MissionFiles, UnfinishedMissionStaysUnderItsTemporaryNameUntilDiscarded) {
     ScratchDir dir;
     {
-        DirectorySink sink(dir.path());
+        OutputDirectory output;
+        ASSERT_FALSE(output.open(dir.path()));
+        DirectorySink sink(output);
         MissionSplitter splitter(sink);
         EXPECT_TRUE(splitter.feed(bytesOf("M7RoneM7Rtw")));
         EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{".almap02.alm.part", "almap01.alm"}));
@@ -95,7 +104,9 @@ TEST(MissionFiles, StaleTemporariesOfEveryNumberGoAndNothingElse) {
             writeFile(dir.path() / name, name);
         }
     }
-    tavrelin::removeStaleTemporaries(dir.path());
+    OutputDirectory output;
+    ASSERT_FALSE(output.open(dir.path()));
+    output.removeStaleTemporaries();
     std::vector<std::string> expected = kept;
     std::ranges::sort(expected);
     EXPECT_EQ(entries(dir.path()), expected);
