@@ -1,4 +1,5 @@
 // The built program run in a fresh scratch directory per case: console bytes, exit status, files.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -105,19 +106,34 @@ const std::string kInputMissing = text("\nNo SCENARIO.RES found. Terminating...\
 const std::string kInputUnreadable = text("\nSCENARIO.RES can not be read. Terminating...\n");
 const std::string kDestinationFailed = text("\nDestination file can not be created. Terminating...\n");
 
+unsigned long processId() {
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
 struct Outcome {
     std::string console;
+    // Standard error.
+    std::string errors;
     int status = -1;
 };
 
-// Runs `program` in `dir` with its standard output on a pipe.
+// Runs `program` in `dir` with its standard output on a pipe and its standard error in a
+// file outside `dir`.
 Outcome run(const fs::path& program, const fs::path& dir, const std::string& args = "") {
     Outcome result;
+    static int runs = 0;
+    const fs::path errors = fs::temp_directory_path() / ("tavrelin-test-errors-" + std::to_string(processId()) + "-" +
+                                                         std::to_string(runs++) + ".txt");
     const fs::path saved = fs::current_path();
     fs::current_path(dir);
 #ifdef _WIN32
     // cmd /c strips one pair of quotes around the whole line.
-    const std::wstring command = L"\"\"" + program.wstring() + L"\"" + fs::path(args).wstring() + L"\"";
+    const std::wstring command = L"\"\"" + program.wstring() + L"\"" + fs::path(args).wstring() + L" 2>\"" +
+                                 errors.wstring() + L"\"\"";
     // Under load, Wine's _wpopen now and then fails to start cmd at all; that says nothing
     // of the program, so it is tried again.
     FILE* pipe = nullptr;
@@ -125,7 +141,8 @@ Outcome run(const fs::path& program, const fs::path& dir, const std::string& arg
         pipe = _wpopen(command.c_str(), L"rb");
     }
 #else
-    const std::string command = std::string("'").append(program.string()).append("'").append(args);
+    std::string command = "'";
+    command.append(program.string()).append("'").append(args).append(" 2>'").append(errors.string()).append("'");
     FILE* pipe = popen(command.c_str(), "r");
 #endif
     if (pipe != nullptr) {
@@ -141,7 +158,25 @@ Outcome run(const fs::path& program, const fs::path& dir, const std::string& arg
 #endif
     }
     fs::current_path(saved);
+    result.errors = readFile(errors).value_or("");
+    std::error_code ec;
+    fs::remove(errors, ec);
     return result;
+}
+
+// The line on standard error that names `file` ("MISSIONS/almap02.alm") and the system's
+// reason for the failure: `posixReason` on POSIX, whatever Windows' words are there.
+void expectReason(const std::string& errors, std::string file, const std::string& posixReason) {
+#ifdef _WIN32
+    std::ranges::replace(file, '/', '\\');
+    const std::string start = "tavrelin: " + file + ": ";
+    EXPECT_TRUE(errors.starts_with(start) && errors.size() > start.size() + 2 && errors.ends_with("\r\n") &&
+                errors.find('\n') == errors.size() - 1)
+        << errors;
+    static_cast<void>(posixReason);
+#else
+    EXPECT_EQ(errors, "tavrelin: " + file + ": " + posixReason + "\n");
+#endif
 }
 
 Outcome runTool(const fs::path& dir, const std::string& args = "") {
@@ -171,10 +206,48 @@ void expectMissionsRebuildInput(const std::string& input, const std::vector<std:
     EXPECT_TRUE(rebuilt == input.substr(firstMark)) << "the missions do not rebuild the input";
 }
 
+#ifndef _WIN32
+// Root may write any file: as root the tool runs as nobody, so that permissions count.
+constexpr int kNobody = 65534;
+bool runsAsNobody() {
+    return geteuid() == 0;
+}
+
+Child::Options unprivileged(const fs::path& errors = {}) {
+    Child::Options options;
+    options.errors = errors;
+    options.asUser = runsAsNobody() ? kNobody : -1;
+    return options;
+}
+
+// The user the tool runs as owns `paths`, as a player owns their game directory.
+void ownedByRunner(const std::vector<fs::path>& paths) {
+    for (const fs::path& path : paths) {
+        if (runsAsNobody()) {
+            ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << path;
+        }
+    }
+}
+
+// A copy of the tool that anyone may run: nobody may not reach the build tree (a private
+// build directory, as a package build has).
+const fs::path& toolAnyoneMayRun() {
+    static const ScratchDir dir;
+    static const fs::path tool = [] {
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        fs::copy_file(kTool, dir.path() / kTool.filename());
+        return dir.path() / kTool.filename();
+    }();
+    return tool;
+}
+#endif
+
 TEST(EndToEnd, MissingInputCreatesNothing) {
     ScratchDir dir;
     const Outcome r = runTool(dir.path());
     EXPECT_EQ(r.console, cp437Banner() + kInputMissing);
+    EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(entries(dir.path()).empty());
 }
@@ -212,6 +285,7 @@ TEST(EndToEnd, SampleSplitsIntoItsSixMissions) {
     writeFile(dir.path() / "scenario.res", input);
     const Outcome r = runTool(dir.path());
     EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.status, 0);
     const std::vector<std::string> files = missionFiles(dir.path() / "MISSIONS");
     EXPECT_EQ(files.size(), 6u);
@@ -275,16 +349,54 @@ TEST(EndToEnd, FileNamedMissionsSendsMissionsBesideInput) {
     EXPECT_EQ(readFile(dir.path() / "almap02.alm"), "M7Rc");
 }
 
-TEST(EndToEnd, MissionFileThatCannotBeCreatedStopsTheRun) {
-    ScratchDir dir;
-    const fs::path out = dir.path() / "MISSIONS";
-    fs::create_directories(out / "almap02.alm");
-    writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
-    const Outcome r = runTool(dir.path());
-    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
-    EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"}));
+TEST(EndToEnd, MissionFileThatCannotBeReplacedStopsTheRunAtOnce) {
+    // A directory at a mission's name, and a mission the player made read-only to keep it.
+    // Neither is a brief refusal to wait out; the file stays as it was, the missions before
+    // it are written, and standard error says which file and why.
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* posixReason;
+    };
+    for (const Case& c : {Case{"a directory", false, "Is a directory"}, Case{"read-only", true, "Permission denied"}}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        if (c.readOnly) {
+            writeFile(out / "almap02.alm", "kept");
+            fs::permissions(out / "almap02.alm", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+#ifdef _WIN32
+            SetFileAttributesW((out / "almap02.alm").c_str(), FILE_ATTRIBUTE_READONLY);
+#endif
+        } else {
+            fs::create_directory(out / "almap02.alm");
+        }
+        writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
+        const fs::path console = dir.path() / "console.txt";
+        const fs::path errors = dir.path() / "errors.txt";
+        const auto started = std::chrono::steady_clock::now();
+#ifdef _WIN32
+        Child::Options options;
+        options.errors = errors;
+        Child child(kTool, dir.path(), console, options);
+#else
+        ownedByRunner({dir.path(), out, out / "almap02.alm"});
+        Child child(toolAnyoneMayRun(), dir.path(), console, unprivileged(errors));
+#endif
+        EXPECT_EQ(child.wait().exitCode, 1) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.what;
+        EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + kDestinationFailed) << c.what;
+        expectReason(readFile(errors).value_or(""), "MISSIONS/almap02.alm", c.posixReason);
+        EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << c.what;
+        EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"})) << c.what;
+        if (c.readOnly) {
+            EXPECT_EQ(readFile(out / "almap02.alm"), "kept");
+            EXPECT_EQ(fs::status(out / "almap02.alm").permissions() & fs::perms::owner_write, fs::perms::none);
+#ifdef _WIN32
+            SetFileAttributesW((out / "almap02.alm").c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+        }
+    }
 }
 
 TEST(EndToEnd, MissionFileHeldByAnotherProgramIsWaitedForBriefly) {
@@ -396,16 +508,11 @@ TEST(EndToEnd, ResourceFileLookup) {
          "SCENARIO.RES",
          true},
         {"a file that cannot be read is no input", {"scenario.res"}, {}, {}, {"scenario.res"}, ""},
+        {"a device is no input", {"SCENARIO.RES"}, {}, {{"/dev/null", "scenario.res"}}, {}, "SCENARIO.RES", true},
     };
     const std::string done = cp437Banner() + kScanStart + kDone;
 #ifndef _WIN32
-    // As root the tool runs as nobody, who may not reach the build tree (a private build
-    // directory, as a package build has): it runs from a copy that anyone may run.
-    ScratchDir toolDir;
-    fs::permissions(toolDir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
-    const fs::path tool = toolDir.path() / kTool.filename();
-    fs::copy_file(kTool, tool);
+    const fs::path& tool = toolAnyoneMayRun();
 #endif
     for (const Case& c : cases) {
 #ifdef _WIN32
@@ -432,7 +539,7 @@ TEST(EndToEnd, ResourceFileLookup) {
 #ifdef _WIN32
         Child child(kTool, dir.path(), dir.path() / "console.txt");
 #else
-        Child child(tool, dir.path(), dir.path() / "console.txt", geteuid() == 0 ? 65534 : -1);
+        Child child(tool, dir.path(), dir.path() / "console.txt", unprivileged());
 #endif
         const Child::Status status = child.wait();
         const std::string console = readFile(dir.path() / "console.txt").value_or("");
@@ -471,6 +578,7 @@ TEST(EndToEnd, RerunThatRunsOutOfSpaceKeepsCompleteFiles) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(missionFiles(game / "MISSIONS"),
               (std::vector<std::string>{"M7R" + c + "M7R", "M7R" + b + "M7R", "M7R" + c}));
+    expectReason(r.errors, "MISSIONS/almap02.alm", "No space left on device");
 }
 
 TEST(EndToEnd, ReadErrorIsReported) {
@@ -481,6 +589,7 @@ TEST(EndToEnd, ReadErrorIsReported) {
     EXPECT_EQ(r.console, cp437Banner() + kScanStart + kInputUnreadable);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+    expectReason(r.errors, "scenario.res", "Input/output error");
 }
 
 TEST(EndToEnd, LinkInMissionsIsReplacedNotFollowed) {
@@ -735,10 +844,11 @@ void expectSparseMissions(const fs::path& out, std::uintmax_t zeros) {
     EXPECT_EQ(tail, std::string(3, '\0') + "M7R");
 }
 
-TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStopped) {
+TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStoppedAndSaysSo) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
-    constexpr std::uintmax_t kZeros = std::uintmax_t{1} << 30;
+    // Long enough to be stopped in, short enough to fit a small disk.
+    constexpr std::uintmax_t kZeros = std::uintmax_t{192} << 20;
     writeSparseInput(dir.path() / "scenario.res", kZeros);
     Child first(kTool, dir.path(), dir.path() / "first.txt");
     ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
@@ -746,22 +856,30 @@ TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStopped) {
     const std::vector<std::string> before = entries(out);
     const std::uintmax_t partSize = fs::file_size(out / ".almap02.alm.part");
 
-    Child second(kTool, dir.path(), dir.path() / "second.txt");
+    Child::Options options;
+    options.errors = dir.path() / "second-errors.txt";
+    Child second(kTool, dir.path(), dir.path() / "second.txt", options);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(second.running());
     EXPECT_EQ(entries(out), before);
     EXPECT_EQ(fs::file_size(out / ".almap02.alm.part"), partSize);
     EXPECT_EQ(readFile(dir.path() / "second.txt"), cp437Banner() + kScanStart);
+    // After a second, once, on standard error: a stopped run is no mystery.
+    const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
+    EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(readFile(options.errors), waiting);
 
     first.kill(SIGCONT);
     EXPECT_EQ(first.wait().exitCode, 0);
     EXPECT_EQ(second.wait().exitCode, 0);
     EXPECT_EQ(readFile(dir.path() / "second.txt"), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(options.errors), waiting);
     expectSparseMissions(out, kZeros);
 }
 
 TEST(EndToEnd, InterruptedRunLeavesNothingAndEndsByItsSignal) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
         writeSparseInput(dir.path() / "scenario.res", std::uintmax_t{3} << 30);
@@ -778,6 +896,97 @@ TEST(EndToEnd, InterruptedRunLeavesNothingAndEndsByItsSignal) {
         EXPECT_EQ(runTool(dir.path()).status, 0) << signal;
         EXPECT_EQ(missionFiles(out), std::vector<std::string>{"M7Rnext"}) << signal;
     }
+}
+
+TEST(EndToEnd, SignalsTheCallerIgnoredStayIgnored) {
+    // nohup ignores SIGHUP; a script's `tavrelin &` has SIGINT and SIGQUIT ignored.
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        constexpr std::uintmax_t kZeros = std::uintmax_t{128} << 20;
+        writeSparseInput(dir.path() / "scenario.res", kZeros);
+        Child::Options options;
+        options.ignoredSignals = {signal};
+        Child child(kTool, dir.path(), dir.path() / "console.txt", options);
+        ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); })) << signal;
+        child.kill(signal);
+        const Child::Status status = child.wait();
+        EXPECT_EQ(status.signal, 0) << signal;
+        EXPECT_EQ(status.exitCode, 0) << signal;
+        EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone) << signal;
+        expectSparseMissions(out, kZeros);
+    }
+}
+
+TEST(EndToEnd, MissionsThatCanBeWrittenButNotReadTakeTheMissions) {
+    // Mode 0333: the run can neither list nor lock it, and needs neither to write into it.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    ownedByRunner({dir.path(), out});
+    fs::permissions(out, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                             fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec);
+    Child child(toolAnyoneMayRun(), dir.path(), dir.path() / "console.txt", unprivileged(dir.path() / "errors.txt"));
+    EXPECT_EQ(child.wait().exitCode, 0);
+    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(dir.path() / "errors.txt"), "");
+    fs::permissions(out, fs::perms::owner_all);
+    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+}
+
+#ifdef FAULTS_LIBRARY
+// Runs the tool with the tests' fault library preloaded and `fault` ("FLOCK_ERRNO=37") set.
+Outcome runWithFault(const fs::path& dir, const std::string& fault) {
+    return run("/usr/bin/env", dir, " LD_PRELOAD='" FAULTS_LIBRARY "' TAVRELIN_FAULT_" + fault + " '" +
+                                        kTool.string() + "'");
+}
+#endif
+
+TEST(EndToEnd, FileSystemWithoutLocksStillTakesTheMissions) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // flock as NFS (EBADF) and shares without locks refuse it: the run goes on without the
+    // lock, and says nothing. Any other failure of the lock stops the run before a mission.
+    struct Case {
+        int error;
+        bool done;
+    };
+    for (const Case c : {Case{EBADF, true}, Case{ENOLCK, true}, Case{EOPNOTSUPP, true}, Case{ENOSYS, true},
+                         Case{EINVAL, true}, Case{EIO, false}}) {
+        ScratchDir dir;
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        const Outcome r = runWithFault(dir.path(), "FLOCK_ERRNO=" + std::to_string(c.error));
+        const fs::path out = dir.path() / "MISSIONS";
+        if (c.done) {
+            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone) << c.error;
+            EXPECT_EQ(r.errors, "") << c.error;
+            EXPECT_EQ(r.status, 0) << c.error;
+            EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"})) << c.error;
+        } else {
+            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << c.error;
+            expectReason(r.errors, "MISSIONS", "Input/output error");
+            EXPECT_EQ(r.status, 1) << c.error;
+            EXPECT_TRUE(entries(out).empty()) << c.error;
+        }
+    }
+#endif
+}
+
+TEST(EndToEnd, WriteThatTakesNothingIsAFailure) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // A write to a mission file that returns 0 with no error, as some drivers do.
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const Outcome r = runWithFault(dir.path(), "WRITE_NOTHING=1");
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    expectReason(r.errors, "MISSIONS/almap01.alm", "Input/output error");
+    EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+#endif
 }
 
 TEST(EndToEnd, KilledRunsLeftoverGoesAtTheNextRun) {
@@ -820,8 +1029,10 @@ TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
     fs::create_directory(mount);
     fs::create_directory(game);
     const std::string console = cp437Banner() + kScanStart + kInputUnreadable;
-    // Inside the first of the run's 256 KiB reads, and inside the second.
-    for (const std::size_t failAt : {std::size_t{10000}, std::size_t{300001}}) {
+    // Inside the first of the run's 256 KiB reads, inside the second, and at the byte right
+    // after a mark: the mission that mark ends is complete, and stays.
+    const std::size_t afterMark = input.find("M7R", 500000) + 3;
+    for (const std::size_t failAt : {std::size_t{10000}, std::size_t{300001}, afterMark}) {
         // In the background until it is unmounted; waited for, but not for ever.
         const std::string serve =
             "'" FAILING_FS_EXE "' '" + backing.string() + "' " + std::to_string(failAt) + " '" + mount.string() + "'";
@@ -836,8 +1047,12 @@ TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
         EXPECT_TRUE(hostShell("umount '" + mount.string() + "'"));
         EXPECT_EQ(r.console, console) << failAt;
         EXPECT_EQ(r.status, 1) << failAt;
+        expectReason(r.errors, "scenario.res", "Input/output error");
+        // The missions of the bytes before failAt, less the one still open there.
         std::vector<std::string> expected = missionsOf(std::string_view(input).substr(0, failAt));
-        expected.pop_back();
+        if (failAt != afterMark) {
+            expected.pop_back();
+        }
         EXPECT_GT(expected.size(), 3u) << failAt;
         EXPECT_TRUE(missionFiles(game / "MISSIONS") == expected) << failAt;
     }

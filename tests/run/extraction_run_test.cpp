@@ -115,6 +115,41 @@ TEST(ExtractionRun, ReadThatFailsKeepsEveryMissionReadInFull) {
     }
 }
 
+TEST(ExtractionRun, ReadThatFailsRightAfterAMarkKeepsTheMissionItEnds) {
+    // "hdrM7RabcM7Rdef": the first mission's end is known once the second mark's "R" (byte
+    // 11) has been read, whatever follows; the second's only at the end of the file, so a
+    // failure there, even at the very end, loses it.
+    const std::string input = "hdrM7RabcM7Rdef";
+    for (std::size_t failAt = 0; failAt <= input.size(); ++failAt) {
+        const std::vector<std::string> expected =
+            failAt >= 12 ? std::vector<std::string>{"M7RabcM7R"} : std::vector<std::string>{};
+        for (const std::size_t chunk : {std::size_t{1}, input.size()}) {
+            Said said;
+            ExtractionRun run(said.say());
+            run.beginScan();
+            MemorySink sink;
+            FailingSource source(input, failAt, chunk);
+            EXPECT_EQ(run.scan(source, sink), Outcome::InputUnreadable) << failAt;
+            EXPECT_EQ(sink.missions, expected) << failAt << " in reads of " << chunk;
+            EXPECT_FALSE(sink.open) << failAt;
+            EXPECT_EQ(run.failure().error, std::errc::io_error) << failAt;
+            EXPECT_EQ(run.failure().file, "") << failAt;
+        }
+    }
+}
+
+TEST(ExtractionRun, FailureNamesTheMissionFileAndKeepsTheFirstError) {
+    Said said;
+    ExtractionRun run(said.say());
+    run.beginScan();
+    MemorySink sink;
+    sink.failAtBegin = 3;
+    FailingSource source("M7RoneM7RtwoM7Rthree", 100, 100);
+    EXPECT_EQ(run.scan(source, sink), Outcome::DestinationFailed);
+    EXPECT_EQ(run.failure().file, "almap03.alm");
+    EXPECT_EQ(run.failure().error, std::errc::permission_denied);
+}
+
 TEST(ExtractionRun, BlocksFedOneByOneGiveTheSameRun) {
     // The page's way: it reads the blocks itself and feeds them.
     Said said;

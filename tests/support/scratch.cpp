@@ -13,6 +13,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,18 +135,21 @@ SmallDisk::~SmallDisk() {
     }
 }
 
-Child::Child(const fs::path& program, const fs::path& dir, const fs::path& output, int asUser) {
+Child::Child(const fs::path& program, const fs::path& dir, const fs::path& output, const Options& options) {
 #ifdef _WIN32
-    static_cast<void>(asUser);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto create = [&](const fs::path& path) {
+        return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const HANDLE out = create(output);
+    const HANDLE errors = options.errors.empty() ? GetStdHandle(STD_ERROR_HANDLE) : create(options.errors);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = INVALID_HANDLE_VALUE;
     startup.hStdOutput = out;
-    startup.hStdError = out;
+    startup.hStdError = errors;
     std::wstring command = L"\"" + program.wstring() + L"\"";
     PROCESS_INFORMATION process{};
     if (out == INVALID_HANDLE_VALUE || CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
@@ -157,12 +162,31 @@ Child::Child(const fs::path& program, const fs::path& dir, const fs::path& outpu
     if (out != INVALID_HANDLE_VALUE) {
         CloseHandle(out);
     }
+    if (!options.errors.empty() && errors != INVALID_HANDLE_VALUE) {
+        CloseHandle(errors);
+    }
 #else
     pid_ = fork();
     if (pid_ == 0) {
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 ||
-            (asUser != -1 && (setgid(static_cast<gid_t>(asUser)) != 0 || setuid(static_cast<uid_t>(asUser)) != 0))) {
+        const int errors =
+            options.errors.empty() ? STDERR_FILENO : ::open(options.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // No core files from the signals whose default makes one.
+        const rlimit noCore{0, 0};
+        if (fd < 0 || errors < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(errors, STDERR_FILENO) < 0 ||
+            chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0) {
+            _exit(127);
+        }
+        for (const int signal : options.ignoredSignals) {
+            std::signal(signal, SIG_IGN);
+        }
+        for (const std::string& variable : options.environment) {
+            putenv(const_cast<char*>(variable.c_str()));
+        }
+        // Root's supplementary groups go first, or the user would keep them.
+        if (options.asUser != -1 &&
+            (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.asUser)) != 0 ||
+             setuid(static_cast<uid_t>(options.asUser)) != 0)) {
             _exit(127);
         }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

@@ -66,11 +66,26 @@ private:
     GTEST_SKIP() << "mounting a small tmpfs needs root"
 
 // A program started in `dir` with its standard output in the file `output`, running beside
-// the test until wait(). On POSIX, `asUser` other than -1 runs it as that user id.
+// the test until wait().
 class Child {
 public:
+    struct Options {
+        // Standard error's file; none: the test's own.
+        std::filesystem::path errors;
+#ifndef _WIN32
+        // A user id to run as (with no supplementary groups), or -1.
+        int asUser = -1;
+        // Signals set to be ignored before the program starts, as nohup and a shell's `&` do.
+        std::vector<int> ignoredSignals;
+        // Variables to set, "NAME=value".
+        std::vector<std::string> environment;
+#endif
+    };
+
     Child(const std::filesystem::path& program, const std::filesystem::path& dir, const std::filesystem::path& output,
-          int asUser = -1);
+          const Options& options);
+    Child(const std::filesystem::path& program, const std::filesystem::path& dir, const std::filesystem::path& output)
+        : Child(program, dir, output, Options{}) {}
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
