@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -208,6 +209,15 @@ TEST(WindowsProgram, FailureStaysReadableUntilKey) {
     EXPECT_EQ(child.exitCode(), 1u);
 }
 
+// Sends Ctrl-C to every process on the child's console, this one too while it is attached.
+bool pressCtrlC(const Child& child) {
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    const bool sent =
+        onChildConsole(child.id(), L"CONIN$", [](HANDLE) { return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0; });
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    return sent;
+}
+
 TEST(WindowsProgram, CtrlCInOwnWindowLeavesNothing) {
     // The second mission is 3 GiB of a sparse file: long enough to be interrupted in.
     ScratchDir dir;
@@ -221,13 +231,68 @@ TEST(WindowsProgram, CtrlCInOwnWindowLeavesNothing) {
         Sleep(10);
     }
     ASSERT_TRUE(fs::exists(part));
-    // Sent to every process on the child's console, this one too while it is attached.
-    SetConsoleCtrlHandler(nullptr, TRUE);
-    const bool sent =
-        onChildConsole(child.id(), L"CONIN$", [](HANDLE) { return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0; });
-    SetConsoleCtrlHandler(nullptr, FALSE);
-    ASSERT_TRUE(sent);
+    ASSERT_TRUE(pressCtrlC(child));
     ASSERT_TRUE(child.endsWithin(10000)) << "Ctrl-C did not end the run";
+    EXPECT_EQ(child.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_EQ(entries(dir.path() / "MISSIONS"), std::vector<std::string>{"almap01.alm"});
+}
+
+TEST(WindowsProgram, CtrlCAtAnyMomentLeavesNoUnfinishedMission) {
+    // Many small missions, so that a Ctrl-C lands while a file is being created, written,
+    // renamed or removed; the handler's thread must wait for its turn at each.
+    std::string missions;
+    for (int i = 0; i < 1500; ++i) {
+        missions += "M7R" + std::string(200, static_cast<char>('a' + i % 26));
+    }
+    std::mt19937 random(20261223);
+    std::uniform_int_distribution<DWORD> moment(0, 1000);
+    for (int trial = 0; trial < 20; ++trial) {
+        ScratchDir dir;
+        writeFile(dir.path() / "scenario.res", missions);
+        Child child(L"\"" + kTool.wstring() + L"\"", dir.path());
+        ASSERT_TRUE(child.created());
+        // Counted from when the run has its console and is about to write missions.
+        for (int i = 0; i < 1000 && !fs::exists(dir.path() / "MISSIONS"); ++i) {
+            Sleep(5);
+        }
+        const DWORD after = moment(random);
+        Sleep(after);
+        ASSERT_TRUE(pressCtrlC(child)) << "after " << after << " ms";
+        ASSERT_TRUE(child.endsWithin(10000)) << "Ctrl-C did not end the run, after " << after << " ms";
+        EXPECT_EQ(child.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << "after " << after << " ms";
+        for (const std::string& name : entries(dir.path() / "MISSIONS")) {
+            EXPECT_FALSE(name.ends_with(".part")) << name << ", after " << after << " ms";
+        }
+    }
+}
+
+bool runningUnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll"), "wine_get_version") != nullptr;
+}
+
+TEST(WindowsProgram, ClosingTheWindowLeavesNoUnfinishedMission) {
+    ScratchDir dir;
+    const fs::path input = dir.path() / "scenario.res";
+    writeFile(input, "M7RoneM7R");
+    ASSERT_TRUE(hostShell("truncate -s 3G '" + hostPath(input) + "'"));
+    Child child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    ASSERT_TRUE(child.created());
+    const fs::path part = dir.path() / "MISSIONS" / ".almap02.alm.part";
+    for (int i = 0; i < 1000 && !fs::exists(part); ++i) {
+        Sleep(10);
+    }
+    ASSERT_TRUE(fs::exists(part));
+    HWND window = nullptr;
+    ASSERT_TRUE(onChildConsole(child.id(), L"CONOUT$", [&](HANDLE) {
+        window = GetConsoleWindow();
+        return window != nullptr;
+    })) << "the console has no window";
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(child.endsWithin(10000)) << "closing the window did not end the run";
+    if (runningUnderWine() && child.exitCode() == 0) {
+        GTEST_SKIP() << "Wine's console delivers no CTRL_CLOSE_EVENT when its window closes: it ends the "
+                        "processes on it with status 0, so the handler never runs";
+    }
     EXPECT_EQ(child.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
     EXPECT_EQ(entries(dir.path() / "MISSIONS"), std::vector<std::string>{"almap01.alm"});
 }
