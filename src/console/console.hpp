@@ -18,7 +18,7 @@ public:
 
     // Writes `text`, UTF-8 with "\n" line ends, to standard error at once: characters to a
     // Windows console, UTF-8 bytes anywhere else (with CR LF line ends on Windows).
-    void complain(std::string_view text);
+    static void complain(std::string_view text);
 
     // On Windows, when the console window was opened for this run alone (a double-click in
     // Explorer) and standard input is that console, asks for a key and waits for it, so the

@@ -29,7 +29,8 @@ void unwatch();
 class Turn {
 public:
     Turn();
-    ~Turn();
+    // Not trivial on Windows, where it gives the turn back.
+    ~Turn();  // NOLINT(performance-trivially-destructible)
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 };

@@ -32,7 +32,6 @@ std::error_code lastSystemError() {
 #endif
 }
 
-
 std::string systemReason(std::error_code error) {
 #ifdef _WIN32
     if (error.category() == std::system_category()) {
@@ -43,8 +42,8 @@ std::string systemReason(std::error_code error) {
         std::wstring wide(text != nullptr ? text : L"", length);
         LocalFree(text);
         // One line, without the full stop and line end Windows ends its messages with.
-        while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L'.' ||
-                                 wide.back() == L' ')) {
+        while (!wide.empty() &&
+               (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L'.' || wide.back() == L' ')) {
             wide.pop_back();
         }
         if (!wide.empty()) {

@@ -132,8 +132,8 @@ Outcome run(const fs::path& program, const fs::path& dir, const std::string& arg
     fs::current_path(dir);
 #ifdef _WIN32
     // cmd /c strips one pair of quotes around the whole line.
-    const std::wstring command = L"\"\"" + program.wstring() + L"\"" + fs::path(args).wstring() + L" 2>\"" +
-                                 errors.wstring() + L"\"\"";
+    const std::wstring command =
+        L"\"\"" + program.wstring() + L"\"" + fs::path(args).wstring() + L" 2>\"" + errors.wstring() + L"\"\"";
     // Under load, Wine's _wpopen now and then fails to start cmd at all; that says nothing
     // of the program, so it is tried again.
     FILE* pipe = nullptr;
@@ -166,10 +166,11 @@ Outcome run(const fs::path& program, const fs::path& dir, const std::string& arg
 
 // The line on standard error that names `file` ("MISSIONS/almap02.alm") and the system's
 // reason for the failure: `posixReason` on POSIX, whatever Windows' words are there.
-void expectReason(const std::string& errors, std::string file, const std::string& posixReason) {
+void expectReason(const std::string& errors, const std::string& file, const std::string& posixReason) {
 #ifdef _WIN32
-    std::ranges::replace(file, '/', '\\');
-    const std::string start = "tavrelin: " + file + ": ";
+    std::string shown = file;
+    std::ranges::replace(shown, '/', '\\');
+    const std::string start = "tavrelin: " + shown + ": ";
     EXPECT_TRUE(errors.starts_with(start) && errors.size() > start.size() + 2 && errors.ends_with("\r\n") &&
                 errors.find('\n') == errors.size() - 1)
         << errors;
@@ -358,13 +359,15 @@ TEST(EndToEnd, MissionFileThatCannotBeReplacedStopsTheRunAtOnce) {
         bool readOnly;
         const char* posixReason;
     };
+    const std::string failed = cp437Banner() + kScanStart + kDestinationFailed;
     for (const Case& c : {Case{"a directory", false, "Is a directory"}, Case{"read-only", true, "Permission denied"}}) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
         fs::create_directory(out);
         if (c.readOnly) {
             writeFile(out / "almap02.alm", "kept");
-            fs::permissions(out / "almap02.alm", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            fs::permissions(out / "almap02.alm",
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 #ifdef _WIN32
             SetFileAttributesW((out / "almap02.alm").c_str(), FILE_ATTRIBUTE_READONLY);
 #endif
@@ -385,7 +388,7 @@ TEST(EndToEnd, MissionFileThatCannotBeReplacedStopsTheRunAtOnce) {
 #endif
         EXPECT_EQ(child.wait().exitCode, 1) << c.what;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.what;
-        EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + kDestinationFailed) << c.what;
+        EXPECT_EQ(readFile(console), failed) << c.what;
         expectReason(readFile(errors).value_or(""), "MISSIONS/almap02.alm", c.posixReason);
         EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << c.what;
         EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"})) << c.what;
@@ -900,6 +903,7 @@ TEST(EndToEnd, InterruptedRunLeavesNothingAndEndsByItsSignal) {
 
 TEST(EndToEnd, SignalsTheCallerIgnoredStayIgnored) {
     // nohup ignores SIGHUP; a script's `tavrelin &` has SIGINT and SIGQUIT ignored.
+    const std::string done = cp437Banner() + kScanStart + kDone;
     for (const int signal : {SIGHUP, SIGINT, SIGQUIT}) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
@@ -913,7 +917,7 @@ TEST(EndToEnd, SignalsTheCallerIgnoredStayIgnored) {
         const Child::Status status = child.wait();
         EXPECT_EQ(status.signal, 0) << signal;
         EXPECT_EQ(status.exitCode, 0) << signal;
-        EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone) << signal;
+        EXPECT_EQ(readFile(dir.path() / "console.txt"), done) << signal;
         expectSparseMissions(out, kZeros);
     }
 }
@@ -938,8 +942,8 @@ TEST(EndToEnd, MissionsThatCanBeWrittenButNotReadTakeTheMissions) {
 #ifdef FAULTS_LIBRARY
 // Runs the tool with the tests' fault library preloaded and `fault` ("FLOCK_ERRNO=37") set.
 Outcome runWithFault(const fs::path& dir, const std::string& fault) {
-    return run("/usr/bin/env", dir, " LD_PRELOAD='" FAULTS_LIBRARY "' TAVRELIN_FAULT_" + fault + " '" +
-                                        kTool.string() + "'");
+    return run("/usr/bin/env", dir,
+               " LD_PRELOAD='" FAULTS_LIBRARY "' TAVRELIN_FAULT_" + fault + " '" + kTool.string() + "'");
 }
 #endif
 
@@ -953,6 +957,8 @@ TEST(EndToEnd, FileSystemWithoutLocksStillTakesTheMissions) {
         int error;
         bool done;
     };
+    const std::string done = cp437Banner() + kScanStart + kDone;
+    const std::string failed = cp437Banner() + kScanStart + kDestinationFailed;
     for (const Case c : {Case{EBADF, true}, Case{ENOLCK, true}, Case{EOPNOTSUPP, true}, Case{ENOSYS, true},
                          Case{EINVAL, true}, Case{EIO, false}}) {
         ScratchDir dir;
@@ -960,12 +966,12 @@ TEST(EndToEnd, FileSystemWithoutLocksStillTakesTheMissions) {
         const Outcome r = runWithFault(dir.path(), "FLOCK_ERRNO=" + std::to_string(c.error));
         const fs::path out = dir.path() / "MISSIONS";
         if (c.done) {
-            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone) << c.error;
+            EXPECT_EQ(r.console, done) << c.error;
             EXPECT_EQ(r.errors, "") << c.error;
             EXPECT_EQ(r.status, 0) << c.error;
             EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"})) << c.error;
         } else {
-            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << c.error;
+            EXPECT_EQ(r.console, failed) << c.error;
             expectReason(r.errors, "MISSIONS", "Input/output error");
             EXPECT_EQ(r.status, 1) << c.error;
             EXPECT_TRUE(entries(out).empty()) << c.error;

@@ -16,6 +16,7 @@ Function next(const char* name) {
 }  // namespace
 
 // TAVRELIN_FAULT_FLOCK_ERRNO=N: every flock fails with errno N.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the header names them __fd and so on
 extern "C" int flock(int fd, int operation) {
     if (const char* error = std::getenv("TAVRELIN_FAULT_FLOCK_ERRNO")) {
         errno = std::atoi(error);
@@ -26,6 +27,7 @@ extern "C" int flock(int fd, int operation) {
 }
 
 // TAVRELIN_FAULT_WRITE_NOTHING: a write to a regular file takes nothing and reports no error.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
     struct stat status {};
     if (std::getenv("TAVRELIN_FAULT_WRITE_NOTHING") != nullptr && fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {

@@ -139,8 +139,8 @@ Child::Child(const fs::path& program, const fs::path& dir, const fs::path& outpu
 #ifdef _WIN32
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const auto create = [&](const fs::path& path) {
-        return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     };
     const HANDLE out = create(output);
     const HANDLE errors = options.errors.empty() ? GetStdHandle(STD_ERROR_HANDLE) : create(options.errors);
@@ -184,9 +184,8 @@ Child::Child(const fs::path& program, const fs::path& dir, const fs::path& outpu
             putenv(const_cast<char*>(variable.c_str()));
         }
         // Root's supplementary groups go first, or the user would keep them.
-        if (options.asUser != -1 &&
-            (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.asUser)) != 0 ||
-             setuid(static_cast<uid_t>(options.asUser)) != 0)) {
+        if (options.asUser != -1 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.asUser)) != 0 ||
+                                     setuid(static_cast<uid_t>(options.asUser)) != 0)) {
             _exit(127);
         }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
