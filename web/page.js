@@ -6,7 +6,9 @@
 // where the browser can (Chromium and Firefox), so that no garbage piles up. What it delivers
 // is handed to the WebAssembly in pieces of at most 256 KiB, which stay in the processor's
 // cache while the splitter and the CRC-32 pass over them; WebAssembly's memory holds one piece.
-const READ_SIZE = 1 << 20;
+// 4 MiB: in long runs of reads, Chromium's BYOB reader with a 1 MiB buffer now and then never
+// resolved; with 4 MiB it never hung.
+const READ_SIZE = 4 << 20;
 const PIECE_SIZE = 256 << 10;
 const PROGRESS_DELAY_MS = 200;
 
@@ -29,6 +31,10 @@ function show(element, text) {
   element.textContent = text;
   element.hidden = text === "";
 }
+
+// One formatter for every number: making one per row costs tens of milliseconds on a long list.
+const numbers = new Intl.NumberFormat("en-US");
+const count = (n, one, many) => `${numbers.format(n)} ${n === 1 ? one : many}`;
 
 // Whether the page can run at all: an old browser gets a sentence instead of a silent page.
 async function startWebAssembly() {
@@ -60,10 +66,26 @@ function start(tavrelin) {
   // The split whose missions are listed: { file, missions: [{ name, start, end, crc }] }.
   // Actions take it when they are clicked, so a later split does not change what they save.
   let shown = null;
-  // What the page is doing with the splitter or a folder ("split", "folder" or ""), and the
-  // file being split; a file chosen meanwhile is refused with a sentence.
+  // What the page is doing with the splitter or a folder ("split", "folder" or ""); a file
+  // chosen meanwhile is refused with a sentence that goes when the work ends.
   let busy = "";
-  let splitting = "";
+  let refused = false;
+
+  function refuse(sentence) {
+    show(notice, sentence);
+    refused = true;
+  }
+
+  // The work has ended: the controls are the player's again, and a refusal's reason is gone.
+  function idle() {
+    busy = "";
+    chooser.disabled = false;
+    download.disabled = saveFolder.disabled = !shown || shown.missions.length === 0;
+    if (refused) {
+      show(notice, "");
+      refused = false;
+    }
+  }
 
   // Each mission's place in the file, its size and its CRC-32 come from the WebAssembly.
   let collected = [];
@@ -141,7 +163,7 @@ postMessage({ ready: true });`;
       save.textContent = mission.name;
       name.append(save);
       const size = document.createElement("td");
-      size.textContent = (mission.end - mission.start).toLocaleString("en-US");
+      size.textContent = numbers.format(mission.end - mission.start);
       row.append(name, size);
       rows.append(row);
     });
@@ -211,7 +233,7 @@ postMessage({ ready: true });`;
   // Runs the console tool's run on `file`: the same banner, messages and missions.
   async function split(file) {
     busy = "split";
-    splitting = file.name;
+    refused = false;
     shown = null;
     collected = [];
     pending = null;
@@ -221,7 +243,7 @@ postMessage({ ready: true });`;
     show(verdict, "");
     show(header, "");
     show(notice, "");
-    source.textContent = `${file.name}, ${file.size.toLocaleString("en-US")} bytes`;
+    source.textContent = `${file.name}, ${numbers.format(file.size)} bytes`;
     consoleText.hidden = false;
     consoleText.textContent = "";
     tavrelin._tavrelinStart();
@@ -275,44 +297,93 @@ postMessage({ ready: true });`;
       if (missions.length === 0) {
         show(verdict, "This file holds no mission mark, so it is probably not the game's resource file.");
       } else {
-        const plural = headerSize === 1 ? "byte" : "bytes";
-        show(header, `${headerSize.toLocaleString("en-US")} header ${plural} came before the first mission.`);
+        const first = missions.length === 1 ? "it" : "the first";
+        show(
+          header,
+          `${count(missions.length, "mission", "missions")}; ${count(headerSize, "header byte", "header bytes")} came before ${first}.`,
+        );
       }
     }
     actions.hidden = false;
-    download.disabled = saveFolder.disabled = missions.length === 0;
-    busy = "";
+    idle();
+    // On a phone the actions are below the fold: they are brought into view, the focus left
+    // where it is.
+    if (missions.length > 0 && actions.getBoundingClientRect().bottom > window.innerHeight) {
+      actions.scrollIntoView({ block: "nearest" });
+    }
     // How many splits have ended and how long the last one took, for whoever waits on the
     // page (its tests and its benchmark).
     document.body.dataset.splitMilliseconds = String(performance.now() - started);
     document.body.dataset.splits = String(Number(document.body.dataset.splits ?? 0) + 1);
   }
 
+  // Whether the file can still be read as it was split. A browser that notices a change on
+  // disk (Chromium, by the file's time) refuses to read it; the player is told in words.
+  async function stillReadable(file) {
+    try {
+      await file.slice(0, 1).arrayBuffer();
+      return true;
+    } catch (error) {
+      console.warn(String(error));
+      show(notice, `${file.name} changed since it was split; choose it again.`);
+      return false;
+    }
+  }
+
   // The ZIP of the split shown when Download was clicked, whatever is split after.
   async function saveZip() {
-    const { zip } = shown;
-    saveBlob(await zip, "MISSIONS.zip");
+    const { file, zip } = shown;
+    if (!(await stillReadable(file))) {
+      return;
+    }
+    try {
+      saveBlob(await zip, "MISSIONS.zip");
+    } catch (error) {
+      console.warn(String(error));
+      show(notice, `MISSIONS.zip could not be made (${error.name ?? error}); choose ${file.name} again.`);
+    }
+  }
+
+  async function saveMission(index) {
+    const { file, missions } = shown;
+    const mission = missions[index];
+    if (await stillReadable(file)) {
+      saveBlob(file.slice(mission.start, mission.end, "application/octet-stream"), mission.name);
+    }
   }
 
   // The console tool's way, where the browser allows it: MISSIONS/ in a folder of the
-  // player's choosing, each file replaced only once it is written in full.
+  // player's choosing, each file replaced only once it is written in full. Nothing else can
+  // be started meanwhile, the picker's time included.
   async function writeFolder() {
+    if (busy || !shown) {
+      return;
+    }
     const { file, missions } = shown;
-    let folder;
-    try {
-      folder = await window.showDirectoryPicker({ id: "tavrelin-game", mode: "readwrite" });
-    } catch {
-      return;
-    }
-    if (busy) {
-      // A file was dropped while the folder was being chosen: its split owns the run now.
-      show(notice, "Choose the folder again once the split has ended.");
-      return;
-    }
     busy = "folder";
+    refused = false;
+    chooser.disabled = download.disabled = saveFolder.disabled = true;
+    show(notice, "");
+    let written = 0;
+    let where = "the folder";
     try {
+      let folder;
+      try {
+        folder = await window.showDirectoryPicker({ id: "tavrelin-game", mode: "readwrite" });
+      } catch (error) {
+        // The player's own cancel says nothing and changes nothing.
+        if (error?.name !== "AbortError") {
+          console.warn(String(error));
+          show(notice, `The folder could not be opened (${error?.name ?? error}); nothing was written.`);
+        }
+        return;
+      }
+      where = `${folder.name}/MISSIONS`;
       const out = await folder.getDirectoryHandle("MISSIONS", { create: true });
+      progress.value = 0;
+      progress.hidden = false;
       for (const mission of missions) {
+        show(notice, `Writing ${mission.name}, ${numbers.format(written + 1)} of ${numbers.format(missions.length)}…`);
         const handle = await out.getFileHandle(mission.name, { create: true });
         const writable = await handle.createWritable();
         try {
@@ -322,26 +393,35 @@ postMessage({ ready: true });`;
           await writable.abort().catch(() => {});
           throw error;
         }
+        written += 1;
+        progress.value = written / missions.length;
       }
-      consoleText.textContent += `Written to ${folder.name}/MISSIONS.\n`;
+      show(notice, `${count(written, "mission", "missions")} written to ${where}.`);
+      consoleText.textContent += `Written to ${where}.\n`;
     } catch (error) {
       console.warn(String(error));
+      const kept = written === 0 ? "none was written" : `the first ${count(written, "was", "were")} written`;
+      show(
+        notice,
+        `Writing into ${where} failed (${error?.name ?? error}); of ${count(missions.length, "mission", "missions")}, ${kept}.`,
+      );
       tavrelin._tavrelinDestinationFailed();
       sayRun();
     } finally {
-      busy = "";
+      progress.hidden = true;
+      idle();
     }
   }
 
   function take(file) {
     if (busy === "split") {
-      show(notice, `Still splitting ${splitting}: choose ${file.name} again once it has ended.`);
+      refuse("Still splitting the first file; choose the new one again once it is done.");
     } else if (busy === "folder") {
-      show(notice, `Still writing MISSIONS: choose ${file.name} again once it is written.`);
+      refuse("Still writing MISSIONS into the folder; choose the file again once that is done.");
     } else {
       split(file).catch((error) => {
         console.warn(String(error));
-        busy = "";
+        idle();
       });
     }
   }
@@ -367,17 +447,16 @@ postMessage({ ready: true });`;
       take(file);
     }
   });
-  download.addEventListener("click", saveZip);
+  download.addEventListener("click", () => saveZip().catch((error) => console.warn(String(error))));
   list.addEventListener("click", (event) => {
     const button = event.target.closest("button.mission");
-    if (button && shown) {
-      const mission = shown.missions[Number(button.dataset.index)];
-      saveBlob(shown.file.slice(mission.start, mission.end, "application/octet-stream"), mission.name);
+    if (button && shown && busy !== "folder") {
+      saveMission(Number(button.dataset.index)).catch((error) => console.warn(String(error)));
     }
   });
   if ("showDirectoryPicker" in window) {
     saveFolder.hidden = false;
-    saveFolder.addEventListener("click", writeFolder);
+    saveFolder.addEventListener("click", () => writeFolder().catch((error) => console.warn(String(error))));
   }
   document.body.dataset.ready = "true";
 }

@@ -167,6 +167,8 @@ async function openPuppeteer({ dark, downloads, profile }) {
     browser,
     page,
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    // Runs a script's source in the page, as the driver does, past the page's policy.
+    inject: (source) => page.evaluate(source),
     beforeLoad: (fn) => page.evaluateOnNewDocument(fn),
     goto: (url) => page.goto(url),
     choose: async (path) => (await page.$("#scenario")).uploadFile(path),
@@ -205,6 +207,7 @@ async function openWebKit({ dark, downloads }) {
   const evaluate = (fn, ...args) => driver.executeScript(script(fn), ...args);
   return {
     evaluate,
+    inject: (source) => driver.executeScript(source),
     beforeLoad: null,
     goto: async (url) => {
       await driver.get(url);

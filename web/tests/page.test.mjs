@@ -2,6 +2,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import {
@@ -55,7 +56,7 @@ test("the sample splits as the native tool splits it", async () => {
   const native = await expectSameAsNative(env("TAVRELIN_SAMPLE"));
   assert.equal(native.missions.size, 6);
   assert.match(await consoleText(session), /┌─{40}┐\n│ +Tavrelin v\.[0-9.]+ +│\n/);
-  assert.match(await text(session, "#header"), /^[0-9,]+ header bytes? came before/);
+  assert.match(await text(session, "#header"), /^6 missions; [0-9,]+ header bytes? came before the first\.$/);
   assert.equal(await text(session, "#source"), `scenario.res, ${readFileSync(env("TAVRELIN_SAMPLE")).length.toLocaleString("en-US")} bytes`);
   await session.viewport(1280, 800);
   await session.screenshot(screenshotPath("desktop"));
@@ -70,8 +71,9 @@ test("the sample splits as the native tool splits it", async () => {
   await session.viewport(1280, 800);
 });
 
-test("marks on the edges of the page's 16 MiB blocks", async () => {
-  // Filler without "M", and marks that straddle each block edge at another offset.
+test("marks that straddle the edges of the page's reads", async () => {
+  // Filler without "M", and marks that straddle each 16 MiB edge (a multiple of the page's
+  // reads and pieces) at another offset.
   const block = 16 << 20;
   const bytes = Buffer.alloc(3 * block + 1000, "x");
   bytes.write("headerM7R", 0, "latin1");
@@ -84,7 +86,7 @@ test("marks on the edges of the page's 16 MiB blocks", async () => {
   await choose(session, input);
   const native = await expectSameAsNative(input);
   assert.equal(native.missions.size, 4);
-  assert.equal(await text(session, "#header"), "6 header bytes came before the first mission.");
+  assert.equal(await text(session, "#header"), "4 missions; 6 header bytes came before the first.");
 });
 
 test("150 missions: the names go on past almap99", async () => {
@@ -140,57 +142,161 @@ test("a download saves the split it was clicked for, and a file dropped during a
     ],
   );
 
-  // A file dropped while a large one is being split waits for nothing and changes nothing.
-  const large = join(work, "edges.res");
-  await split(session, async () => {
-    await session.choose(large);
-    await waitFor(session, () => document.querySelector("#source").textContent.startsWith("edges.res"));
-    await drop(session, "M7Rlate", "late.res");
-  });
-  assert.match(await text(session, "#status #notice"), /^Still splitting edges\.res: choose late\.res again once it has ended\.$/);
-  assert.equal((await listed(session)).length, 4);
-  assert.deepEqual(await session.errors(), []);
-});
-
-test("a file that cannot be read on gives the read-error message and keeps the missions read in full", async () => {
-  // The read fails part way, as it would for a file that changed or vanished after it was chosen.
+  // A file dropped while another is being split is refused, in words that hold when both
+  // are called scenario.res, and the refusal goes when that split ends. The split is held
+  // part way by a stream that waits for the test.
   await session.evaluate(() => {
     window.readable = Blob.prototype.stream;
-    Blob.prototype.stream = function failing() {
-      const head = this.slice(0, 11);
+    Blob.prototype.stream = function held() {
+      const whole = this;
       return new ReadableStream({
         async start(controller) {
-          controller.enqueue(new Uint8Array(await head.arrayBuffer()));
-          controller.error(new DOMException("gone", "NotReadableError"));
+          controller.enqueue(new Uint8Array(await whole.slice(0, 4).arrayBuffer()));
+          await new Promise((resolve) => (window.releaseSplit = resolve));
+          controller.enqueue(new Uint8Array(await whole.slice(4).arrayBuffer()));
+          controller.close();
         },
       });
     };
   });
-  await split(session, () => drop(session, "M7RoneM7RtwoM7Rthree", "scenario.res"));
-  await session.evaluate(() => (Blob.prototype.stream = window.readable));
-  assert.match(await consoleText(session), /Extracting in progress\.\.\. \nSCENARIO\.RES can not be read\. Terminating\.\.\.\n$/);
-  assert.deepEqual(await listed(session), [["almap01.alm", 9]]);
+  await split(session, async () => {
+    await drop(session, "M7RheldM7Rback", "scenario.res");
+    await waitFor(session, () => typeof window.releaseSplit === "function");
+    await drop(session, "M7Rlate", "scenario.res");
+    assert.equal(
+      await text(session, "#status #notice"),
+      "Still splitting the first file; choose the new one again once it is done.",
+    );
+    await session.evaluate(() => window.releaseSplit());
+  });
+  await session.evaluate(() => {
+    Blob.prototype.stream = window.readable;
+    delete window.releaseSplit;
+  });
+  assert.equal(await text(session, "#status #notice"), "", "the refusal outlived its split");
+  assert.equal(await text(session, "#status #header"), "2 missions; 0 header bytes came before the first.");
+  assert.deepEqual(await listed(session), [
+    ["almap01.alm", 10],
+    ["almap02.alm", 7],
+  ]);
   assert.deepEqual(await session.errors(), []);
 });
 
-test("a folder that cannot be written gives the destination message, where the browser offers folders", async () => {
+test("one mission: the count in the singular", async () => {
+  await split(session, () => drop(session, "hM7Ronly", "scenario.res"));
+  assert.equal(await text(session, "#status #header"), "1 mission; 1 header byte came before it.");
+});
+
+test("a file changed on disk after its split: Download says so where the browser notices", async () => {
+  const input = join(work, "changing.res");
+  writeFileSync(input, "M7RoneM7Rtwo");
+  await choose(session, input);
+  await new Promise((resolve) => setTimeout(resolve, 1100));
+  writeFileSync(input, "M7RchangedM7RandlongerM7R");
+  rmSync(join(session.downloads, "MISSIONS.zip"), { force: true });
+  await session.click("#download");
+  const changed = "changing.res changed since it was split; choose it again.";
+  if (engine === "chromium") {
+    await waitFor(session, () => document.querySelector("#notice").textContent !== "", null, 10_000);
+    assert.equal(await text(session, "#status #notice"), changed);
+  } else {
+    // Firefox and WebKit may read what is on disk now; either way nothing goes unhandled.
+    const saved = await session.saved("MISSIONS.zip", 10_000).catch(() => null);
+    const notice = await text(session, "#status #notice");
+    assert.ok(saved !== null || notice === changed, notice);
+  }
+  assert.deepEqual(await session.errors(), []);
+});
+
+// A folder of the page's own in place of the player's: its files are kept as Blobs, the
+// write of `failAt` (a mission's name) fails, and the write of `holdAt` waits for the test.
+function fakeFolder(session, { failAt = "", holdAt = "" } = {}) {
+  return session.evaluate(
+    (failAt, holdAt) => {
+      window.folderFiles = {};
+      window.showDirectoryPicker = async () => ({
+        name: "game",
+        getDirectoryHandle: async () => ({
+          getFileHandle: async (name) => {
+            if (name === holdAt) {
+              await new Promise((resolve) => (window.releaseWrite = resolve));
+            }
+            if (name === failAt) {
+              throw new DOMException("not allowed", "NotAllowedError");
+            }
+            return {
+              createWritable: async () => {
+                const parts = [];
+                return {
+                  write: async (part) => parts.push(part),
+                  close: async () => (window.folderFiles[name] = new Blob(parts)),
+                  abort: async () => {},
+                };
+              },
+            };
+          },
+        }),
+      });
+    },
+    failAt,
+    holdAt,
+  );
+}
+
+test("the folder write shows its progress, cannot be started twice, and says what a failure wrote", async () => {
   await choose(session, env("TAVRELIN_SAMPLE"));
   const offered = await session.evaluate(() => !document.querySelector("#save-folder").hidden);
   assert.equal(offered, engine === "chromium", "only Chromium has showDirectoryPicker");
   if (!offered) {
     return;
   }
-  await session.evaluate(() => {
-    window.showDirectoryPicker = async () => ({
-      name: "game",
-      getDirectoryHandle: async () => {
-        throw new DOMException("not allowed", "NotAllowedError");
-      },
-    });
-  });
+  const native = runNative(env("TAVRELIN_SAMPLE"));
+  await fakeFolder(session, { holdAt: "almap03.alm" });
+  await session.click("#save-folder");
+  await waitFor(session, () => typeof window.releaseWrite === "function");
+  assert.equal(await text(session, "#status #notice"), "Writing almap03.alm, 3 of 6…");
+  assert.deepEqual(
+    await session.evaluate(() => ["#download", "#save-folder", "#scenario"].map((s) => document.querySelector(s).disabled)),
+    [true, true, true],
+  );
+  assert.equal(await session.evaluate(() => !document.querySelector("#progress").hidden), true);
+  await session.evaluate(() => window.releaseWrite());
+  await waitFor(session, () => !document.querySelector("#save-folder").disabled);
+  assert.equal(await text(session, "#status #notice"), "6 missions written to game/MISSIONS.");
+  const written = await session.evaluate(async () =>
+    Promise.all(
+      Object.entries(window.folderFiles).map(async ([name, blob]) => [name, [...new Uint8Array(await blob.arrayBuffer())]]),
+    ),
+  );
+  assert.deepEqual(
+    byName(written.map(([name, bytes]) => [name, Buffer.from(bytes).toString("hex")])),
+    byName([...native.missions].map(([name, bytes]) => [name, bytes.toString("hex")])),
+  );
+
+  // A failure part way: the destination message, and a sentence saying what was written.
+  await fakeFolder(session, { failAt: "almap04.alm" });
   await session.click("#save-folder");
   await waitFor(session, () => document.querySelector("#console").textContent.endsWith("Terminating...\n"));
-  assert.match(await consoleText(session), /Done!\n\nDestination file can not be created\. Terminating\.\.\.\n$/);
+  assert.match(await consoleText(session), /\n\nDestination file can not be created\. Terminating\.\.\.\n$/);
+  assert.equal(
+    await text(session, "#status #notice"),
+    "Writing into game/MISSIONS failed (NotAllowedError); of 6 missions, the first 3 were written.",
+  );
+
+  // A cancelled picker says nothing; one that fails says so.
+  for (const [name, sentence] of [
+    ["AbortError", ""],
+    ["SecurityError", "The folder could not be opened (SecurityError); nothing was written."],
+  ]) {
+    await session.evaluate((name) => {
+      window.showDirectoryPicker = async () => {
+        throw new DOMException("picker", name);
+      };
+    }, name);
+    await session.click("#save-folder");
+    await waitFor(session, () => !document.querySelector("#save-folder").disabled);
+    assert.equal(await text(session, "#status #notice"), sentence, name);
+  }
   assert.deepEqual(await session.errors(), []);
 });
 
@@ -214,6 +320,44 @@ test("in dark mode the console box stands out from the page", async () => {
   } finally {
     await dark.close();
   }
+});
+
+test("axe-core finds nothing on a desktop and a phone, light and dark, before a file and after a split", async (t) => {
+  if (engine === "chromium") {
+    t.skip("Chromium's run is in players.test.mjs, with more states");
+    return;
+  }
+  const axe = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+  const found = [];
+  for (const dark of [false, true]) {
+    const page = await openPage({ dark });
+    try {
+      for (const state of ["before a file", "after a split"]) {
+        if (state === "after a split") {
+          await choose(page, env("TAVRELIN_SAMPLE"));
+        }
+        for (const [width, height] of [
+          [1280, 800],
+          [390, 844],
+        ]) {
+          await page.viewport(width, height);
+          await page.inject(axe);
+          const lines = await page.evaluate(async () => {
+            const results = await window.axe.run(document, { resultTypes: ["violations"] });
+            return results.violations.flatMap((v) => v.nodes.map((node) => `${v.id}: ${node.target.join(" ")}`));
+          });
+          const scheme = dark ? "dark" : "light";
+          found.push(...lines.map((line) => `${state}, ${width}x${height}, ${scheme}: ${line}`));
+          if (state === "after a split" && width === 390) {
+            await page.screenshot(screenshotPath(`axe-${scheme}`));
+          }
+        }
+      }
+    } finally {
+      await page.close();
+    }
+  }
+  assert.deepEqual(found, []);
 });
 
 test("the page makes no network request", async () => {
