@@ -126,7 +126,11 @@ void Console::holdOwnWindow() {
 
 #else
 
-Console::Console() : sink_(isatty(STDOUT_FILENO) == 0 ? Sink::Cp437 : localeIsUtf8() ? Sink::Utf8 : Sink::Ascii) {}
+// A UTF-8 locale gets UTF-8 wherever the text goes: a terminal, or a pipe or file that a
+// UTF-8 terminal or editor shows (`tavrelin | less`, the demo under a build tool). Without
+// one, pipes and files keep the game's code page 437 bytes, which scripts compare, and a
+// terminal gets ASCII, since such a terminal almost never shows code page 437.
+Console::Console() : sink_(localeIsUtf8() ? Sink::Utf8 : isatty(STDOUT_FILENO) == 0 ? Sink::Cp437 : Sink::Ascii) {}
 
 void Console::write(std::string_view text) {
     if (sink_ == Sink::Utf8) {

@@ -5,10 +5,11 @@
 
 namespace tavrelin {
 
-// Standard output, for text in UTF-8 with "\n" line ends. Pipes and files get code page 437
-// bytes, the game's own; a POSIX terminal gets UTF-8 when its locale is UTF-8 and ASCII
-// otherwise (such a terminal almost never shows code page 437); a Windows console gets
-// characters (UTF-16 through WriteConsoleW), so the box shows whatever its code page.
+// Standard output, for text in UTF-8 with "\n" line ends. On POSIX, UTF-8 when the locale is
+// UTF-8, whether to a terminal, a pipe or a file; otherwise code page 437 bytes, the game's
+// own, to pipes and files, and ASCII to a terminal. On Windows, pipes and files get code page
+// 437 bytes and a console gets characters (UTF-16 through WriteConsoleW), so the box shows
+// whatever its code page.
 class Console {
 public:
     Console();

@@ -721,6 +721,41 @@ TEST(EndToEnd, ReaderThatGoesAwayStopsNothing) {
 #endif
 }
 
+TEST(EndToEnd, PipeGetsUtf8UnderAUtf8Locale) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows pipes always get code page 437";
+#else
+    // `tavrelin | less` on a Linux desktop; without a UTF-8 locale, today's bytes.
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "");
+    std::string utf8 = cp437Banner();
+    for (const auto& [cp437, character] : std::initializer_list<std::pair<char, const char*>>{{'\xDA', "\u250C"},
+                                                                                              {'\xC4', "\u2500"},
+                                                                                              {'\xBF', "\u2510"},
+                                                                                              {'\xB3', "\u2502"},
+                                                                                              {'\xC3', "\u251C"},
+                                                                                              {'\xB4', "\u2524"},
+                                                                                              {'\xC0', "\u2514"},
+                                                                                              {'\xD9', "\u2518"}}) {
+        for (std::size_t at; (at = utf8.find(cp437)) != std::string::npos;) {
+            utf8.replace(at, 1, character);
+        }
+    }
+    struct Case {
+        const char* environment;
+        bool utf8;
+    };
+    for (const Case& c :
+         {Case{"LC_ALL=C.UTF-8", true}, Case{"LC_ALL= LC_CTYPE= LANG=en_US.UTF-8 LOCPATH=/none", true},
+          Case{"LC_ALL=C", false}, Case{"LC_ALL=POSIX", false}, Case{"-u LC_ALL -u LC_CTYPE -u LANG", false}}) {
+        const Outcome r =
+            run("/usr/bin/env", dir.path(), std::string(" ") + c.environment + " '" + kTool.string() + "'");
+        EXPECT_EQ(r.status, 0) << c.environment;
+        EXPECT_EQ(r.console, (c.utf8 ? utf8 : cp437Banner()) + kScanStart + kDone) << c.environment;
+    }
+#endif
+}
+
 TEST(EndToEnd, TerminalGetsTheBoxItsLocaleCanShow) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs a pseudo-terminal";

@@ -377,7 +377,8 @@ export function runNative(input) {
   const dir = scratch("tavrelin-native-");
   try {
     copyFileSync(input, join(dir, "scenario.res"));
-    const console = execFileSync(env("TAVRELIN_NATIVE"), { cwd: dir });
+    // The C locale: code page 437 bytes into the pipe, whatever the tests' own locale.
+    const console = execFileSync(env("TAVRELIN_NATIVE"), { cwd: dir, env: { ...process.env, LC_ALL: "C" } });
     const missions = new Map();
     const out = join(dir, "MISSIONS");
     for (const name of readdirSync(out).sort()) {
