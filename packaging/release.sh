@@ -17,6 +17,12 @@ if ((${#missing[@]})); then
     echo "(Debian: apt-get install cmake git python3 g++-mingw-w64-x86-64-posix dpkg-dev debhelper emscripten nodejs)" >&2
     exit 1
 fi
+# What is released is a commit: a change not committed would go out under its name and time.
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    echo "release.sh builds commits only; commit or stash these first:" >&2
+    git status --short --untracked-files=no >&2
+    exit 1
+fi
 if [ ! -d web/node_modules/acorn ]; then
     echo "release.sh needs the page's npm packages: npm ci --prefix web" >&2
     exit 1
@@ -44,8 +50,11 @@ echo "== Linux, static"
 configure "$work/static" -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-static
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/static/CMakeCache.txt")
 
-if [ "$(dpkg-parsechangelog -S Version)" != "$version-1" ]; then
-    echo "debian/changelog is at $(dpkg-parsechangelog -S Version), CMakeLists.txt at $version: add a changelog entry" >&2
+# The package's own version, with its Debian revision (1.1-2 for a packaging fix); only its
+# upstream part must be the project's.
+package_version=$(dpkg-parsechangelog -S Version)
+if [ "${package_version%-*}" != "$version" ]; then
+    echo "debian/changelog is at $package_version, CMakeLists.txt at $version: add a changelog entry" >&2
     exit 1
 fi
 
@@ -100,7 +109,7 @@ settle "$lin"
 tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$stage" -cf - "$top" |
     gzip -9n >"$dist/$top.tar.gz"
 
-echo "== tavrelin_$version-1_amd64.deb"
+echo "== tavrelin_${package_version}_amd64.deb"
 # Built the Debian way, by dpkg-buildpackage and debhelper from debian/, in a copy of the
 # tree's tracked files; its tests are CI's. Its timestamps are debian/changelog's, the files
 # copied from the tree's included, whenever they were checked out.
@@ -111,7 +120,7 @@ find "$package/tavrelin-$version" -exec touch -h -d "@$(dpkg-parsechangelog -S T
 (cd "$package/tavrelin-$version" &&
     env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b >"$package/build.log" 2>&1) ||
     { cat "$package/build.log"; exit 1; }
-cp "$package/tavrelin_$version-1_amd64.deb" "$dist/"
+cp "$package/tavrelin_${package_version}_amd64.deb" "$dist/"
 
 (cd "$dist" && sha256sum -- *.zip *.tar.gz *.deb *.html >SHA256SUMS)
 echo "== dist/"
