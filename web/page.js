@@ -90,7 +90,7 @@ function start(tavrelin) {
   // Each mission's place in the file, its size and its CRC-32 come from the WebAssembly.
   let collected = [];
   let pending = null;
-  tavrelin.onMissionBegin = (number, name) => {
+  tavrelin.onMissionBegin = (name) => {
     pending = name;
   };
   tavrelin.onMissionCommit = (start, size, crc) => {

@@ -17,14 +17,13 @@
 #include <vector>
 
 #include "crc32.hpp"
-#include "run/banner.hpp"
 #include "run/extraction_run.hpp"
 
 namespace {
 
 // clang-format off
-EM_JS(void, pageMissionBegin, (double number, const char* name), {
-    Module.onMissionBegin(number, UTF8ToString(name));
+EM_JS(void, pageMissionBegin, (const char* name), {
+    Module.onMissionBegin(UTF8ToString(name));
 });
 // The CRC goes as a double: a uint32 would reach JavaScript as a negative number.
 EM_JS(void, pageMissionCommit, (double start, double size, double crc), {
@@ -42,10 +41,10 @@ public:
         pieceOffset_ = offset;
     }
 
-    std::error_code begin(std::uint64_t number, const std::string& name) override {
+    std::error_code begin(const std::string& name) override {
         crc_ = {};
         size_ = 0;
-        pageMissionBegin(static_cast<double>(number), name.c_str());
+        pageMissionBegin(name.c_str());
         return {};
     }
     std::error_code write(const std::uint8_t* data, std::size_t size) override {
@@ -81,6 +80,8 @@ std::string text;
 std::string taken;
 
 // One split: the console tool's run, its text collected for the page to show.
+// The run's splitter writes into `sink` up to its end, so `run` is declared after it and
+// goes first: members go in the reverse of their order here.
 struct Session {
     PageSink sink;
     std::uint64_t fed = 0;
@@ -144,12 +145,11 @@ EMSCRIPTEN_KEEPALIVE void tavrelinInputFailed() {
     }
 }
 
-// The page could not keep or save the missions (out of memory, a folder it may not write).
+// The page could not keep or save the missions (out of memory, a folder it may not write);
+// it asks only once a split has started.
 EMSCRIPTEN_KEEPALIVE void tavrelinDestinationFailed() {
     if (session) {
         session->run.destinationFailed();
-    } else {
-        text += tavrelin::kDestinationFailed;
     }
 }
 

@@ -107,6 +107,9 @@ void Console::complain(std::string_view text) {
     std::cerr << text << std::flush;
 }
 
+// Said only by a console window that Windows opened for this run alone.
+constexpr std::string_view kPressAnyKey = "\nPress any key to close this window.\n";
+
 void Console::holdOwnWindow() {
     if (!ownWindow_) {
         return;

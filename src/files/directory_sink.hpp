@@ -14,9 +14,7 @@ public:
     // `directory` must outlive the sink.
     explicit DirectorySink(const OutputDirectory& directory) : directory_(directory) {}
 
-    std::error_code begin(std::uint64_t /*number*/, const std::string& name) override {
-        return file_.create(directory_, name);
-    }
+    std::error_code begin(const std::string& name) override { return file_.create(directory_, name); }
     std::error_code write(const std::uint8_t* data, std::size_t size) override { return file_.write(data, size); }
     std::error_code commit() override { return file_.commit(); }
     void discard() override { file_.discard(); }

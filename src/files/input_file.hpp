@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "files/native_handle.hpp"
-#include "run/extraction_run.hpp"
+#include "split/byte_source.hpp"
 
 namespace tavrelin {
 

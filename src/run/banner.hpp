@@ -24,6 +24,5 @@ inline constexpr std::string_view kDestinationFailed = "\nDestination file can n
 inline constexpr std::string_view kDirectoryReady = "           \n";
 inline constexpr std::string_view kExtracting = "Extracting in progress... ";
 inline constexpr std::string_view kDone = "Done!\n";
-inline constexpr std::string_view kPressAnyKey = "\nPress any key to close this window.\n";
 
 }  // namespace tavrelin

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "split/byte_source.hpp"
 #include "split/mission_sink.hpp"
 #include "split/mission_splitter.hpp"
 
@@ -19,19 +20,6 @@ enum class Outcome { Done, InputMissing, InputUnreadable, DestinationFailed };
 constexpr int exitStatus(Outcome outcome) {
     return outcome == Outcome::Done ? 0 : 1;
 }
-
-// The resource file's bytes, as a front end reads them.
-class ByteSource {
-public:
-    ByteSource() = default;
-    virtual ~ByteSource() = default;
-    ByteSource(const ByteSource&) = delete;
-    ByteSource& operator=(const ByteSource&) = delete;
-
-    // Delivers up to `into.size()` bytes and returns how many; 0 at the end of the input. A
-    // failed read sets `error`; bytes the same call delivered before it failed still count.
-    virtual std::size_t read(std::span<std::uint8_t> into, std::error_code& error) = 0;
-};
 
 // A front end finds and opens the input and prepares where the missions go; the run says
 // everything there is to say and cuts the input. Its steps, in order:

@@ -25,8 +25,8 @@ public:
     MissionSink(const MissionSink&) = delete;
     MissionSink& operator=(const MissionSink&) = delete;
 
-    // Begins the mission with this number (1, 2, ...) and file name ("almap01.alm", ...).
-    virtual std::error_code begin(std::uint64_t number, const std::string& name) = 0;
+    // Begins the next mission, with its file name ("almap01.alm", ...).
+    virtual std::error_code begin(const std::string& name) = 0;
     virtual std::error_code write(const std::uint8_t* data, std::size_t size) = 0;
     virtual std::error_code commit() = 0;
     virtual void discard() = 0;

@@ -107,10 +107,9 @@ bool MissionSplitter::startMission(std::uint64_t position) {
     } else {
         headerSize_ = position - sizeof kMark;
     }
-    const std::uint64_t number = missionNumber_++;
     outputOpen_ = true;
-    name_ = missionFileName(number);
-    if (const std::error_code error = sink_.begin(number, name_)) {
+    name_ = missionFileName(missionNumber_++);
+    if (const std::error_code error = sink_.begin(name_)) {
         return fail(error);
     }
     missionOpen_ = true;

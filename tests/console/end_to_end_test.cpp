@@ -811,7 +811,7 @@ TEST(EndToEnd, TerminalGetsTheBoxItsLocaleCanShow) {
 std::vector<std::string> missionsOf(std::string_view input) {
     tavrelin::test::MemorySink sink;
     MissionSplitter splitter(sink);
-    EXPECT_TRUE(splitter.feed(std::span(reinterpret_cast<const std::uint8_t*>(input.data()), input.size())));
+    EXPECT_TRUE(splitter.feed(tavrelin::test::bytesOf(input)));
     EXPECT_TRUE(splitter.close());
     return sink.missions;
 }

@@ -8,6 +8,7 @@
 
 #include "files/directory_sink.hpp"
 #include "files/output_directory.hpp"
+#include "memory_sink.hpp"
 #include "scratch.hpp"
 #include "split/mission_splitter.hpp"
 
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 using tavrelin::DirectorySink;
 using tavrelin::MissionSplitter;
 using tavrelin::OutputDirectory;
+using tavrelin::test::bytesOf;
 using tavrelin::test::entries;
 using tavrelin::test::readFile;
 using tavrelin::test::ScratchDir;
@@ -22,10 +24,6 @@ using tavrelin::test::SmallDisk;
 using tavrelin::test::writeFile;
 
 namespace {
-
-std::span<const std::uint8_t> bytesOf(std::string_view s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 TEST(MissionFiles, NameTakenByADirectoryStopsTheSplit) {
     ScratchDir dir;

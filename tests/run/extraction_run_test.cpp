@@ -74,7 +74,7 @@ TEST(ExtractionRun, SaysEachStepInOrder) {
         if (c.outcome == Outcome::InputMissing) {
             outcome = run.inputMissing();
         } else {
-            sink.failAtBegin = c.outcome == Outcome::DestinationFailed ? 2 : 0;
+            sink.fault.mission = c.outcome == Outcome::DestinationFailed ? 2 : 0;
             run.beginScan();
             FailingSource source(input, input.size() + 1, input.size());
             outcome = run.scan(source, sink);
@@ -143,7 +143,7 @@ TEST(ExtractionRun, FailureNamesTheMissionFileAndKeepsTheFirstError) {
     ExtractionRun run(said.say());
     run.beginScan();
     MemorySink sink;
-    sink.failAtBegin = 3;
+    sink.fault.mission = 3;
     FailingSource source("M7RoneM7RtwoM7Rthree", 100, 100);
     EXPECT_EQ(run.scan(source, sink), Outcome::DestinationFailed);
     EXPECT_EQ(run.failure().file, "almap03.alm");

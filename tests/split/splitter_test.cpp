@@ -14,13 +14,10 @@
 using namespace std::literals;
 using tavrelin::missionFileName;
 using tavrelin::MissionSplitter;
+using tavrelin::test::bytesOf;
 using tavrelin::test::MemorySink;
 
 namespace {
-
-std::span<const std::uint8_t> bytesOf(std::string_view s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 // The missions a split gave, and the header size it reported.
 struct Split {
@@ -152,26 +149,34 @@ TEST(Splitter, MissionsPastNinetyNineAreKept) {
     EXPECT_EQ(files[100], "M7Rx");
 }
 
-TEST(Splitter, MissionThatCannotBeBegunStopsTheSplit) {
+TEST(Splitter, MissionThatCannotBeBegunWrittenOrCommittedStopsTheSplit) {
+    // Whichever step of the second mission fails, the first is kept, the second is not, the
+    // third is never begun, and the failure names the second.
+    using Step = MemorySink::Step;
     const std::string_view input = "M7RoneM7RtwoM7Rthree";
-    for (const bool inBlocks : {false, true}) {
-        MemorySink sink;
-        sink.failAtBegin = 2;
-        MissionSplitter splitter(sink);
-        bool ok = true;
-        if (inBlocks) {
-            ok = splitter.feed(bytesOf(input));
-        } else {
-            for (std::uint8_t b : bytesOf(input)) {
-                if (!(ok = splitter.feed(b))) {
-                    break;
+    for (const Step step : {Step::Begin, Step::Write, Step::Commit}) {
+        for (const bool inBlocks : {false, true}) {
+            MemorySink sink;
+            sink.fault = {2, step};
+            MissionSplitter splitter(sink);
+            bool ok = true;
+            if (inBlocks) {
+                ok = splitter.feed(bytesOf(input));
+            } else {
+                for (std::uint8_t b : bytesOf(input)) {
+                    if (!(ok = splitter.feed(b))) {
+                        break;
+                    }
                 }
             }
+            const auto what = testing::Message() << "step " << static_cast<int>(step) << ", blocks " << inBlocks;
+            EXPECT_FALSE(ok) << what;
+            EXPECT_FALSE(splitter.close()) << what;
+            EXPECT_EQ(sink.missions, std::vector<std::string>{"M7RoneM7R"}) << what;
+            EXPECT_LE(sink.names.size(), 2u) << what;
+            EXPECT_FALSE(sink.open) << what;
+            EXPECT_EQ(splitter.failure().file, "almap02.alm") << what;
         }
-        EXPECT_FALSE(ok) << inBlocks;
-        EXPECT_FALSE(splitter.close()) << inBlocks;
-        EXPECT_EQ(sink.missions, std::vector<std::string>{"M7RoneM7R"}) << inBlocks;
-        EXPECT_FALSE(sink.open) << inBlocks;
     }
 }
 

@@ -7,13 +7,6 @@
 #include <string_view>
 #include <vector>
 
-// Cases that only a POSIX system can stage are skipped, by name, on Windows.
-#ifdef _WIN32
-#define SKIP_ON_WINDOWS(why) GTEST_SKIP() << why
-#else
-#define SKIP_ON_WINDOWS(why) static_cast<void>(0)
-#endif
-
 namespace tavrelin::test {
 
 // A new empty directory, removed with everything in it when the object goes.
