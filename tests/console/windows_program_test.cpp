@@ -11,37 +11,37 @@
 #include <gtest/gtest.h>
 
 #include "scratch.hpp"
+#include "tool.hpp"
 
 namespace fs = std::filesystem;
 using tavrelin::test::entries;
 using tavrelin::test::hostPath;
 using tavrelin::test::hostShell;
+using tavrelin::test::kTool;
 using tavrelin::test::readFile;
 using tavrelin::test::ScratchDir;
 using tavrelin::test::writeFile;
 
 namespace {
 
-const fs::path kTool = fs::absolute(TAVRELIN_EXE).make_preferred();
-
 // A child process, ended if it is still running when the test is over.
-class Child {
+class WindowChild {
 public:
-    explicit Child(std::wstring command, const fs::path& dir) {
+    explicit WindowChild(std::wstring command, const fs::path& dir) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         created_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
                                   dir.c_str(), &startup, &info_) != 0;
     }
-    ~Child() {
+    ~WindowChild() {
         if (created_) {
             TerminateProcess(info_.hProcess, 99);
             CloseHandle(info_.hThread);
             CloseHandle(info_.hProcess);
         }
     }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+    WindowChild(const WindowChild&) = delete;
+    WindowChild& operator=(const WindowChild&) = delete;
 
     bool created() const { return created_; }
     DWORD id() const { return info_.dwProcessId; }
@@ -155,7 +155,7 @@ UINT expectedCodePage() {
 // Starts tavrelin.exe in a console of its own, waits until it is waiting for a key, and
 // returns what its window shows then. The test reads the screen only after the run's
 // console check at the start: attaching to read it adds a process to the console.
-Screen runUntilPrompt(Child& child, const fs::path& done) {
+Screen runUntilPrompt(WindowChild& child, const fs::path& done) {
     Screen screen;
     for (int i = 0; i < 300 && !child.endsWithin(0); ++i) {
         if (done.empty() ? i >= 20 : fs::exists(done)) {
@@ -172,7 +172,7 @@ Screen runUntilPrompt(Child& child, const fs::path& done) {
 TEST(WindowsProgram, OwnWindowShowsBoxAndWaitsForKey) {
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "headM7RoneM7Rtwo");
-    Child child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
     ASSERT_TRUE(child.created());
     const Screen screen = runUntilPrompt(child, dir.path() / "MISSIONS" / "almap02.alm");
 
@@ -196,7 +196,7 @@ TEST(WindowsProgram, OwnWindowShowsBoxAndWaitsForKey) {
 
 TEST(WindowsProgram, FailureStaysReadableUntilKey) {
     ScratchDir dir;
-    Child child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
     ASSERT_TRUE(child.created());
     const Screen screen = runUntilPrompt(child, {});
 
@@ -210,7 +210,7 @@ TEST(WindowsProgram, FailureStaysReadableUntilKey) {
 }
 
 // Sends Ctrl-C to every process on the child's console, this one too while it is attached.
-bool pressCtrlC(const Child& child) {
+bool pressCtrlC(const WindowChild& child) {
     SetConsoleCtrlHandler(nullptr, TRUE);
     const bool sent =
         onChildConsole(child.id(), L"CONIN$", [](HANDLE) { return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0; });
@@ -224,7 +224,7 @@ TEST(WindowsProgram, CtrlCInOwnWindowLeavesNothing) {
     const fs::path input = dir.path() / "scenario.res";
     writeFile(input, "M7RoneM7R");
     ASSERT_TRUE(hostShell("truncate -s 3G '" + hostPath(input) + "'"));
-    Child child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
     ASSERT_TRUE(child.created());
     const fs::path part = dir.path() / "MISSIONS" / ".almap02.alm.part";
     for (int i = 0; i < 1000 && !fs::exists(part); ++i) {
@@ -249,7 +249,7 @@ TEST(WindowsProgram, CtrlCAtAnyMomentLeavesNoUnfinishedMission) {
     for (int trial = 0; trial < 20; ++trial) {
         ScratchDir dir;
         writeFile(dir.path() / "scenario.res", missions);
-        Child child(L"\"" + kTool.wstring() + L"\"", dir.path());
+        WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
         ASSERT_TRUE(child.created());
         // Counted from when the run has its console and is about to write missions.
         for (int i = 0; i < 1000 && !fs::exists(dir.path() / "MISSIONS"); ++i) {
@@ -275,7 +275,7 @@ TEST(WindowsProgram, ClosingTheWindowLeavesNoUnfinishedMission) {
     const fs::path input = dir.path() / "scenario.res";
     writeFile(input, "M7RoneM7R");
     ASSERT_TRUE(hostShell("truncate -s 3G '" + hostPath(input) + "'"));
-    Child child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
     ASSERT_TRUE(child.created());
     const fs::path part = dir.path() / "MISSIONS" / ".almap02.alm.part";
     for (int i = 0; i < 1000 && !fs::exists(part); ++i) {
@@ -300,7 +300,7 @@ TEST(WindowsProgram, ClosingTheWindowLeavesNoUnfinishedMission) {
 TEST(WindowsProgram, ConsoleSharedWithCmdDoesNotWait) {
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "M7Rshared");
-    Child child(L"cmd /c \"\"" + kTool.wstring() + L"\"\"", dir.path());
+    WindowChild child(L"cmd /c \"\"" + kTool.wstring() + L"\"\"", dir.path());
     ASSERT_TRUE(child.created());
     ASSERT_TRUE(child.endsWithin(30000)) << "tavrelin waited for a key in a console shared with cmd";
     EXPECT_EQ(child.exitCode(), 0u);

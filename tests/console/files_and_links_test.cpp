@@ -1,0 +1,274 @@
+// The built program's mission files: rewrites, names that are taken, links, full disks, read-only files, faulty writes.
+#include "tool_run.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace tavrelin::test;
+using tavrelin::missionFileName;
+using tavrelin::MissionSplitter;
+
+namespace {
+
+TEST(EndToEnd, SecondRunRewritesMissionFiles) {
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(out / "almap01.alm", std::string(5000, 'o'));
+    writeFile(out / "notes.txt", "keep me");
+    writeFile(dir.path() / "scenario.res", "M7RnewM7Rtwo");
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(out / "almap01.alm"), "M7RnewM7R");
+    EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo");
+    EXPECT_EQ(readFile(out / "notes.txt"), "keep me");
+}
+
+TEST(EndToEnd, FileNamedMissionsSendsMissionsBesideInput) {
+    ScratchDir dir;
+    writeFile(dir.path() / "MISSIONS", "a file");
+    writeFile(dir.path() / "scenario.res", "xM7RabM7Rc");
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(dir.path() / "MISSIONS"), "a file");
+    EXPECT_EQ(readFile(dir.path() / "almap01.alm"), "M7RabM7R");
+    EXPECT_EQ(readFile(dir.path() / "almap02.alm"), "M7Rc");
+}
+
+TEST(EndToEnd, MissionFileThatCannotBeReplacedStopsTheRunAtOnce) {
+    // A directory at a mission's name, and a mission the player made read-only to keep it.
+    // Neither is a brief refusal to wait out; the file stays as it was, the missions before
+    // it are written, and standard error says which file and why.
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* posixReason;
+    };
+    const std::string failed = cp437Banner() + kScanStart + kDestinationFailed;
+    for (const Case& c : {Case{"a directory", false, "Is a directory"}, Case{"read-only", true, "Permission denied"}}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        if (c.readOnly) {
+            writeFile(out / "almap02.alm", "kept");
+            fs::permissions(out / "almap02.alm",
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+#ifdef _WIN32
+            SetFileAttributesW((out / "almap02.alm").c_str(), FILE_ATTRIBUTE_READONLY);
+#endif
+        } else {
+            fs::create_directory(out / "almap02.alm");
+        }
+        writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
+        const fs::path console = dir.path() / "console.txt";
+        const fs::path errors = dir.path() / "errors.txt";
+        const auto started = std::chrono::steady_clock::now();
+#ifdef _WIN32
+        Child::Options options;
+        options.errors = errors;
+        Child child(kTool, dir.path(), console, options);
+#else
+        ownedByRunner({dir.path(), out, out / "almap02.alm"});
+        Child child(toolAnyoneMayRun(), dir.path(), console, unprivileged(errors));
+#endif
+        EXPECT_EQ(child.wait().exitCode, 1) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.what;
+        EXPECT_EQ(readFile(console), failed) << c.what;
+        expectReason(readFile(errors).value_or(""), "MISSIONS/almap02.alm", c.posixReason);
+        EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << c.what;
+        EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"})) << c.what;
+        if (c.readOnly) {
+            EXPECT_EQ(readFile(out / "almap02.alm"), "kept");
+            EXPECT_EQ(fs::status(out / "almap02.alm").permissions() & fs::perms::owner_write, fs::perms::none);
+#ifdef _WIN32
+            SetFileAttributesW((out / "almap02.alm").c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+        }
+    }
+}
+
+TEST(EndToEnd, MissionFileHeldByAnotherProgramIsWaitedForBriefly) {
+#ifndef _WIN32
+    GTEST_SKIP() << "needs Windows' share modes: a POSIX file cannot be held against renaming";
+#else
+    // Opened with no sharing, as an editor holds a file for good, or a virus scanner for a
+    // moment right after the file was written.
+    struct Case {
+        int heldForMs;
+        bool done;
+    };
+    for (const Case c : {Case{300, true}, Case{-1, false}}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        writeFile(out / "almap02.alm", "held");
+        writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
+        const HANDLE held = CreateFileW((out / "almap02.alm").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::thread release;
+        if (c.heldForMs >= 0) {
+            release = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.heldForMs));
+                CloseHandle(held);
+            });
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome r = runTool(dir.path());
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (release.joinable()) {
+            release.join();
+        } else {
+            CloseHandle(held);
+        }
+        if (c.done) {
+            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7RtwoM7R", "M7Rthree"}));
+        } else {
+            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_LT(took, std::chrono::seconds(10));
+            EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
+            EXPECT_EQ(readFile(out / "almap02.alm"), "held");
+            EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"}));
+        }
+    }
+#endif
+}
+
+TEST(EndToEnd, RerunThatRunsOutOfSpaceKeepsCompleteFiles) {
+    // The game directory is a 128 KiB disk; scenario.res is a link to a file elsewhere.
+    ScratchDir scratch;
+    const fs::path game = scratch.path() / "game";
+    const SmallDisk disk(game, 128);
+    REQUIRE_MOUNTED(disk);
+    const fs::path input = scratch.path() / "input.res";
+    ASSERT_TRUE(hostSymlink(hostPath(input), game / "scenario.res"));
+    const std::string a(1000, 'a');
+    const std::string b(1000, 'b');
+    const std::string c(1000, 'c');
+    writeFile(input, "M7R" + a + "M7R" + b + "M7R" + c);
+    ASSERT_EQ(runTool(game).status, 0);
+
+    // The second mission no longer fits: the first is this run's, the rest the first run's.
+    const std::string big(200 << 10, 'B');
+    writeFile(input, "M7R" + c + "M7R" + big + "M7R" + a);
+    const Outcome r = runTool(game);
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(missionFiles(game / "MISSIONS"),
+              (std::vector<std::string>{"M7R" + c + "M7R", "M7R" + b + "M7R", "M7R" + c}));
+    expectReason(r.errors, "MISSIONS/almap02.alm", "No space left on device");
+}
+
+TEST(EndToEnd, LinkInMissionsIsReplacedNotFollowed) {
+    // Links to the resource file itself and to a file of the player's outside MISSIONS.
+    for (const std::string target : {"scenario.res", "keep.alm"}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        const std::string input = "M7RoneM7Rtwo";
+        writeFile(dir.path() / "scenario.res", input);
+        writeFile(dir.path() / "keep.alm", "keep");
+        ASSERT_TRUE(hostSymlink("../" + target, out / "almap01.alm"));
+        // And one where a run that was killed had its unfinished file.
+        ASSERT_TRUE(hostSymlink("../" + target, out / ".almap02.alm.part"));
+        const Outcome r = runTool(dir.path());
+        EXPECT_EQ(readFile(dir.path() / "scenario.res"), input) << target;
+        EXPECT_EQ(readFile(dir.path() / "keep.alm"), "keep") << target;
+#ifdef _WIN32
+        if (target == "scenario.res") {
+            // Wine treats a link as its target when it checks sharing, and the input is
+            // open without delete sharing: the link cannot be replaced, and the run says so.
+            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+            EXPECT_EQ(r.status, 1);
+            continue;
+        }
+#endif
+        EXPECT_EQ(r.status, 0) << target;
+        EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"})) << target;
+        EXPECT_EQ(fs::symlink_status(out / "almap01.alm").type(), fs::file_type::regular) << target;
+    }
+}
+
+TEST(EndToEnd, HardLinkedCopyKeepsItsBytes) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7Rold");
+    ASSERT_EQ(runTool(dir.path()).status, 0);
+    // A backup made with `cp -al`, say.
+    fs::create_hard_link(dir.path() / "MISSIONS" / "almap01.alm", dir.path() / "backup.alm");
+    writeFile(dir.path() / "scenario.res", "M7Rnew");
+    ASSERT_EQ(runTool(dir.path()).status, 0);
+    EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rnew");
+    EXPECT_EQ(readFile(dir.path() / "backup.alm"), "M7Rold");
+}
+
+TEST(EndToEnd, FifoAtMissionNameIsReplaced) {
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    ASSERT_TRUE(hostShell("mkfifo '" + hostPath(out / "almap01.alm") + "'"));
+    writeFile(dir.path() / "scenario.res", "M7Rfifo");
+    const Outcome r = runTool(dir.path());
+#ifdef _WIN32
+    // Wine can neither replace nor remove a FIFO; the run ends and says so.
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    return;
+#endif
+    EXPECT_EQ(r.status, 0);
+    // Checked first: reading a FIFO that is still there would block the test.
+    ASSERT_EQ(fs::symlink_status(out / "almap01.alm").type(), fs::file_type::regular);
+    EXPECT_EQ(missionFiles(out), std::vector<std::string>{"M7Rfifo"});
+}
+
+#ifndef _WIN32
+TEST(EndToEnd, MissionsThatCanBeWrittenButNotReadTakeTheMissions) {
+    // Mode 0333: the run can neither list nor lock it, and needs neither to write into it.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    ownedByRunner({dir.path(), out});
+    fs::permissions(out, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                             fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec);
+    Child child(toolAnyoneMayRun(), dir.path(), dir.path() / "console.txt", unprivileged(dir.path() / "errors.txt"));
+    EXPECT_EQ(child.wait().exitCode, 0);
+    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(dir.path() / "errors.txt"), "");
+    fs::permissions(out, fs::perms::owner_all);
+    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+}
+#endif
+
+#ifndef _WIN32
+TEST(EndToEnd, WriteThatTakesNothingIsAFailure) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // A write to a mission file that returns 0 with no error, as some drivers do.
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const Outcome r = runWithFault(dir.path(), "WRITE_NOTHING=1");
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    expectReason(r.errors, "MISSIONS/almap01.alm", "Input/output error");
+    EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+#endif
+}
+#endif
+
+#ifndef _WIN32
+TEST(EndToEnd, FileSizeLimitIsAFailedWrite) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7R" + std::string(1 << 20, 'x'));
+    // ulimit -f counts 512-byte blocks in dash, KiB in bash: below 1 MiB in both.
+    const Outcome r = run("/bin/sh", dir.path(), " -c 'ulimit -f 200; exec \"" + kTool.string() + "\"'");
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+}
+#endif
+
+}  // namespace

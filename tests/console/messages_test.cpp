@@ -1,0 +1,255 @@
+// The built program's messages and exit status, and what it reads: the lookup, the bytes, large files, read errors.
+#include "tool_run.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace tavrelin::test;
+using tavrelin::missionFileName;
+using tavrelin::MissionSplitter;
+
+namespace {
+
+TEST(EndToEnd, MissingInputCreatesNothing) {
+    ScratchDir dir;
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kInputMissing);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+TEST(EndToEnd, EmptyInputLeavesMissionsEmpty) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "");
+    const Outcome r = runTool(dir.path(), " --help extra");
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "MISSIONS"));
+    EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+}
+
+TEST(EndToEnd, MissionBytesPassUnchanged) {
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "head\x1A\r\nM7R\r\n\x1A\n\r\0\xFF\r\r\nM7Rlast\n"s);
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"),
+              (std::vector<std::string>{"M7R\r\n\x1A\n\r\0\xFF\r\r\nM7R"s, "M7Rlast\n"}));
+}
+
+TEST(EndToEnd, SampleIsWhatTheGeneratorMakes) {
+    ScratchDir dir;
+    const Outcome r = run(kMakeScenario, dir.path(), " scenario.res");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(readFile(dir.path() / "scenario.res") == readFile(kSample));
+}
+
+TEST(EndToEnd, SampleSplitsIntoItsSixMissions) {
+    ScratchDir dir;
+    const std::string input = readFile(kSample).value_or("");
+    writeFile(dir.path() / "scenario.res", input);
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> files = missionFiles(dir.path() / "MISSIONS");
+    EXPECT_EQ(files.size(), 6u);
+    expectMissionsRebuildInput(input, files);
+}
+
+TEST(EndToEnd, InputOfManyBlocksSplitsExactly) {
+    // Several read blocks, so marks and partial marks fall on block edges.
+    ScratchDir dir;
+    ASSERT_EQ(run(kMakeScenario, dir.path(), " scenario.res 3000000 150 9").status, 0);
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> files = missionFiles(dir.path() / "MISSIONS");
+    EXPECT_EQ(files.size(), 150u);
+    expectMissionsRebuildInput(readFile(dir.path() / "scenario.res").value_or(""), files);
+}
+
+TEST(EndToEnd, InputPastFourGiBIsReadToTheEnd) {
+    // A sparse file: just over 4 GiB of zeros, then the only mission. A 32-bit count or position
+    // anywhere in the read loop would lose it.
+    ScratchDir dir;
+    const fs::path input = dir.path() / "scenario.res";
+    writeFile(input, "");
+    const std::uintmax_t zeros = 4112ull << 20;
+    fs::resize_file(input, zeros);
+    {
+        std::fstream f(input, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(zeros));
+        f << "M7Rtail";
+        ASSERT_TRUE(f.flush());
+    }
+    ASSERT_EQ(fs::file_size(input), zeros + 7);
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), std::vector<std::string>{"M7Rtail"});
+}
+
+TEST(EndToEnd, GameDirectoryWithNonAsciiName) {
+    ScratchDir scratch;
+    const fs::path dir = scratch.path() / fs::path(u8"Spiele T\u00FCrvin \u00F1 \u65E5\u672C");
+    fs::create_directory(dir);
+    writeFile(dir / "scenario.res", "M7RoneM7Rtwo");
+    const Outcome r = runTool(dir);
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(missionFiles(dir / "MISSIONS"), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+}
+
+TEST(EndToEnd, ResourceFileLookup) {
+    // Each case's entries in the game directory, and which file's mission is split ("" for
+    // none: the input-missing message, and nothing created). A file's bytes are its mark
+    // and its name. The run is made as nobody when the tests run as root, who reads every
+    // file.
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::vector<std::string> directories;
+        std::vector<std::pair<std::string, std::string>> links;
+        std::vector<std::string> unreadable;
+        std::string chosen;
+        bool needsCaseSensitiveNames = false;
+    };
+    const Case cases[] = {
+        {"a directory named scenario.res", {}, {"scenario.res"}, {}, {}, ""},
+        {"upper case", {"SCENARIO.RES"}, {}, {}, {}, "SCENARIO.RES"},
+        {"exact name first", {"SCENARIO.RES", "scenario.res", "Scenario.Res"}, {}, {}, {}, "scenario.res", true},
+        {"then the first in byte order",
+         {"Scenario.res", "SCENARIO.RES", "sCENARIO.RES"},
+         {},
+         {},
+         {},
+         "SCENARIO.RES",
+         true},
+        {"a link counts", {"data.bin"}, {}, {{"data.bin", "Scenario.Res"}}, {}, "data.bin"},
+        {"a link counts, a directory does not",
+         {"data.bin"},
+         {"SCENARIO.RES"},
+         {{"data.bin", "Scenario.Res"}},
+         {},
+         "data.bin",
+         true},
+        {"an exact directory does not hide upper case",
+         {"SCENARIO.RES"},
+         {"scenario.res"},
+         {},
+         {},
+         "SCENARIO.RES",
+         true},
+        {"an exact name that cannot be read does not hide upper case",
+         {"scenario.res", "SCENARIO.RES"},
+         {},
+         {},
+         {"scenario.res"},
+         "SCENARIO.RES",
+         true},
+        {"a file that cannot be read is no input", {"scenario.res"}, {}, {}, {"scenario.res"}, ""},
+        {"a device is no input", {"SCENARIO.RES"}, {}, {{"/dev/null", "scenario.res"}}, {}, "SCENARIO.RES", true},
+    };
+    const std::string done = cp437Banner() + kScanStart + kDone;
+#ifndef _WIN32
+    const fs::path& tool = toolAnyoneMayRun();
+#endif
+    for (const Case& c : cases) {
+#ifdef _WIN32
+        if (c.needsCaseSensitiveNames || !c.unreadable.empty()) {
+            // Names that differ only in case, and files that the host's root may not read.
+            continue;
+        }
+#endif
+        ScratchDir dir;
+        fs::permissions(dir.path(), fs::perms::all);
+        for (const std::string& name : c.files) {
+            writeFile(dir.path() / name, "M7R" + name);
+        }
+        for (const std::string& name : c.directories) {
+            fs::create_directory(dir.path() / name);
+        }
+        for (const auto& [target, name] : c.links) {
+            ASSERT_TRUE(hostSymlink(target, dir.path() / name)) << c.what;
+        }
+        for (const std::string& name : c.unreadable) {
+            fs::permissions(dir.path() / name, fs::perms::none);
+        }
+        const std::vector<std::string> before = entries(dir.path());
+#ifdef _WIN32
+        Child child(kTool, dir.path(), dir.path() / "console.txt");
+#else
+        Child child(tool, dir.path(), dir.path() / "console.txt", unprivileged());
+#endif
+        const Child::Status status = child.wait();
+        const std::string console = readFile(dir.path() / "console.txt").value_or("");
+        if (c.chosen.empty()) {
+            EXPECT_EQ(status.exitCode, 1) << c.what;
+            EXPECT_EQ(console, cp437Banner() + kInputMissing) << c.what;
+            fs::remove(dir.path() / "console.txt");
+            EXPECT_EQ(entries(dir.path()), before) << c.what;
+        } else {
+            EXPECT_EQ(status.exitCode, 0) << c.what;
+            EXPECT_EQ(console, done) << c.what;
+            EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), std::vector<std::string>{"M7R" + c.chosen}) << c.what;
+        }
+    }
+}
+
+TEST(EndToEnd, ReadErrorIsReported) {
+    // Reading /proc/self/mem at offset 0 fails with EIO.
+    ScratchDir dir;
+    ASSERT_TRUE(hostSymlink("/proc/self/mem", dir.path() / "scenario.res"));
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kInputUnreadable);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+    expectReason(r.errors, "scenario.res", "Input/output error");
+}
+
+#ifndef _WIN32
+TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
+#ifndef FAILING_FS_EXE
+    GTEST_SKIP() << "built without libfuse3 (apt-get install libfuse3-dev fuse3)";
+#else
+    ScratchDir scratch;
+    const fs::path backing = scratch.path() / "input.res";
+    ASSERT_EQ(run(kMakeScenario, scratch.path(), " input.res 2000000 1000 3").status, 0);
+    const std::string input = readFile(backing).value_or("");
+    const fs::path mount = scratch.path() / "disk";
+    const fs::path game = scratch.path() / "game";
+    fs::create_directory(mount);
+    fs::create_directory(game);
+    const std::string console = cp437Banner() + kScanStart + kInputUnreadable;
+    // Inside the first of the run's 256 KiB reads, inside the second, and at the byte right
+    // after a mark: the mission that mark ends is complete, and stays.
+    const std::size_t afterMark = input.find("M7R", 500000) + 3;
+    for (const std::size_t failAt : {std::size_t{10000}, std::size_t{300001}, afterMark}) {
+        // In the background until it is unmounted; waited for, but not for ever.
+        const std::string serve =
+            "'" FAILING_FS_EXE "' '" + backing.string() + "' " + std::to_string(failAt) + " '" + mount.string() + "'";
+        if (!hostShell("(" + serve + " >/dev/null 2>&1 &); for i in $(seq 100); do [ -e '" + mount.string() +
+                       "/scenario.res' ] && exit 0; sleep 0.05; done; exit 1")) {
+            GTEST_SKIP() << "cannot mount a FUSE file system here: it needs /dev/fuse and root, or fusermount3";
+        }
+        fs::remove(game / "scenario.res");
+        fs::remove_all(game / "MISSIONS");
+        fs::create_symlink(mount / "scenario.res", game / "scenario.res");
+        const Outcome r = runTool(game);
+        EXPECT_TRUE(hostShell("umount '" + mount.string() + "'"));
+        EXPECT_EQ(r.console, console) << failAt;
+        EXPECT_EQ(r.status, 1) << failAt;
+        expectReason(r.errors, "scenario.res", "Input/output error");
+        // The missions of the bytes before failAt, less the one still open there.
+        std::vector<std::string> expected = missionsOf(std::string_view(input).substr(0, failAt));
+        if (failAt != afterMark) {
+            expected.pop_back();
+        }
+        EXPECT_GT(expected.size(), 3u) << failAt;
+        EXPECT_TRUE(missionFiles(game / "MISSIONS") == expected) << failAt;
+    }
+#endif
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The built program beside another run and under signals: the lock, the wait, interruptions, a file system without
+// locks.
+#include "tool_run.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace tavrelin::test;
+using tavrelin::missionFileName;
+using tavrelin::MissionSplitter;
+
+namespace {
+
+TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
+    ScratchDir dir;
+    ASSERT_EQ(run(kMakeScenario, dir.path(), " scenario.res 3000000 3000 5").status, 0);
+    const std::vector<std::string> expected = missionsOf(readFile(dir.path() / "scenario.res").value_or(""));
+    ASSERT_EQ(expected.size(), 3000u);
+#ifdef _WIN32
+    // Each file costs Wine a few milliseconds.
+    constexpr int kRounds = 3;
+#else
+    constexpr int kRounds = 10;
+#endif
+    const std::string console = cp437Banner() + kScanStart + kDone;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove_all(dir.path() / "MISSIONS");
+        Child first(kTool, dir.path(), dir.path() / "first.txt");
+        Child second(kTool, dir.path(), dir.path() / "second.txt");
+        EXPECT_EQ(first.wait().exitCode, 0) << "round " << round;
+        EXPECT_EQ(second.wait().exitCode, 0) << "round " << round;
+        for (const char* output : {"first.txt", "second.txt"}) {
+            EXPECT_EQ(readFile(dir.path() / output), console) << output;
+        }
+        EXPECT_TRUE(missionFiles(dir.path() / "MISSIONS") == expected) << "round " << round;
+    }
+}
+
+#ifndef _WIN32
+TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStoppedAndSaysSo) {
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    // Long enough to be stopped in, short enough to fit a small disk.
+    constexpr std::uintmax_t kZeros = std::uintmax_t{192} << 20;
+    writeSparseInput(dir.path() / "scenario.res", kZeros);
+    Child first(kTool, dir.path(), dir.path() / "first.txt");
+    ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
+    ASSERT_TRUE(first.stop());
+    const std::vector<std::string> before = entries(out);
+    const std::uintmax_t partSize = fs::file_size(out / ".almap02.alm.part");
+
+    Child::Options options;
+    options.errors = dir.path() / "second-errors.txt";
+    Child second(kTool, dir.path(), dir.path() / "second.txt", options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(second.running());
+    EXPECT_EQ(entries(out), before);
+    EXPECT_EQ(fs::file_size(out / ".almap02.alm.part"), partSize);
+    EXPECT_EQ(readFile(dir.path() / "second.txt"), cp437Banner() + kScanStart);
+    // After a second, once, on standard error: a stopped run is no mystery.
+    const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
+    EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(readFile(options.errors), waiting);
+
+    first.kill(SIGCONT);
+    EXPECT_EQ(first.wait().exitCode, 0);
+    EXPECT_EQ(second.wait().exitCode, 0);
+    EXPECT_EQ(readFile(dir.path() / "second.txt"), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(options.errors), waiting);
+    expectSparseMissions(out, kZeros);
+}
+#endif
+
+#ifndef _WIN32
+TEST(EndToEnd, InterruptedRunLeavesNothingAndEndsByItsSignal) {
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        writeSparseInput(dir.path() / "scenario.res", std::uintmax_t{3} << 30);
+        {
+            Child child(kTool, dir.path(), dir.path() / "console.txt");
+            ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); })) << signal;
+            child.kill(signal);
+            const Child::Status status = child.wait();
+            EXPECT_EQ(status.signal, signal);
+        }
+        EXPECT_EQ(entries(out), std::vector<std::string>{"almap01.alm"}) << signal;
+        // The lock went with the process: the next run goes at once.
+        writeFile(dir.path() / "scenario.res", "M7Rnext");
+        EXPECT_EQ(runTool(dir.path()).status, 0) << signal;
+        EXPECT_EQ(missionFiles(out), std::vector<std::string>{"M7Rnext"}) << signal;
+    }
+}
+#endif
+
+#ifndef _WIN32
+TEST(EndToEnd, SignalsTheCallerIgnoredStayIgnored) {
+    // nohup ignores SIGHUP; a script's `tavrelin &` has SIGINT and SIGQUIT ignored.
+    const std::string done = cp437Banner() + kScanStart + kDone;
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        constexpr std::uintmax_t kZeros = std::uintmax_t{128} << 20;
+        writeSparseInput(dir.path() / "scenario.res", kZeros);
+        Child::Options options;
+        options.ignoredSignals = {signal};
+        Child child(kTool, dir.path(), dir.path() / "console.txt", options);
+        ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); })) << signal;
+        child.kill(signal);
+        const Child::Status status = child.wait();
+        EXPECT_EQ(status.signal, 0) << signal;
+        EXPECT_EQ(status.exitCode, 0) << signal;
+        EXPECT_EQ(readFile(dir.path() / "console.txt"), done) << signal;
+        expectSparseMissions(out, kZeros);
+    }
+}
+#endif
+
+#ifndef _WIN32
+TEST(EndToEnd, KilledRunsLeftoverGoesAtTheNextRun) {
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    writeSparseInput(dir.path() / "scenario.res", std::uintmax_t{3} << 30);
+    {
+        Child child(kTool, dir.path(), dir.path() / "console.txt");
+        ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
+        child.kill(SIGKILL);
+        EXPECT_EQ(child.wait().signal, SIGKILL);
+    }
+    ASSERT_TRUE(fs::exists(out / ".almap02.alm.part"));
+    // This run never reaches mission 2, and still clears its leftover.
+    writeFile(dir.path() / "scenario.res", "M7Rone");
+    EXPECT_EQ(runTool(dir.path()).status, 0);
+    EXPECT_EQ(missionFiles(out), std::vector<std::string>{"M7Rone"});
+}
+#endif
+
+#ifndef _WIN32
+TEST(EndToEnd, FileSystemWithoutLocksStillTakesTheMissions) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // flock as NFS (EBADF) and shares without locks refuse it: the run goes on without the
+    // lock, and says nothing. Any other failure of the lock stops the run before a mission.
+    struct Case {
+        int error;
+        bool done;
+    };
+    const std::string done = cp437Banner() + kScanStart + kDone;
+    const std::string failed = cp437Banner() + kScanStart + kDestinationFailed;
+    for (const Case c : {Case{EBADF, true}, Case{ENOLCK, true}, Case{EOPNOTSUPP, true}, Case{ENOSYS, true},
+                         Case{EINVAL, true}, Case{EIO, false}}) {
+        ScratchDir dir;
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        const Outcome r = runWithFault(dir.path(), "FLOCK_ERRNO=" + std::to_string(c.error));
+        const fs::path out = dir.path() / "MISSIONS";
+        if (c.done) {
+            EXPECT_EQ(r.console, done) << c.error;
+            EXPECT_EQ(r.errors, "") << c.error;
+            EXPECT_EQ(r.status, 0) << c.error;
+            EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"})) << c.error;
+        } else {
+            EXPECT_EQ(r.console, failed) << c.error;
+            expectReason(r.errors, "MISSIONS", "Input/output error");
+            EXPECT_EQ(r.status, 1) << c.error;
+            EXPECT_TRUE(entries(out).empty()) << c.error;
+        }
+    }
+#endif
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The built program's text in pipes and terminals: the box in each locale, a reader that goes away.
+#include "tool_run.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace tavrelin::test;
+using tavrelin::missionFileName;
+using tavrelin::MissionSplitter;
+
+namespace {
+
+#ifndef _WIN32
+// Runs the tool with a terminal as standard output, under the given locale; with
+// `noLocaleFiles`, glibc finds no locale files to load, as for a static build.
+// The tool's output on a pseudo-terminal, with LC_ALL set to `locale`, or with LANG, LC_ALL
+// and LC_CTYPE all unset when it is null.
+std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocaleFiles = false) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    const std::string slave = ptsname(master);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int fd = open(slave.c_str(), O_RDWR);
+        const bool localeSet = locale != nullptr
+                                   ? setenv("LC_ALL", locale, 1) == 0
+                                   : unsetenv("LC_ALL") == 0 && unsetenv("LC_CTYPE") == 0 && unsetenv("LANG") == 0;
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 || !localeSet ||
+            (noLocaleFiles && setenv("LOCPATH", "/nonexistent", 1) != 0)) {
+            _exit(127);
+        }
+        execl(kTool.c_str(), kTool.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return output;
+}
+#endif
+
+TEST(EndToEnd, ReaderThatGoesAwayStopsNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs SIGPIPE";
+#else
+    // `tavrelin | true`: standard output is a pipe whose reader has gone.
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (dup2(fds[1], STDOUT_FILENO) < 0 || chdir(dir.path().c_str()) != 0) {
+            _exit(127);
+        }
+        execl(kTool.c_str(), kTool.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "raw status " << status;
+    EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+#endif
+}
+
+TEST(EndToEnd, PipeGetsUtf8UnderAUtf8Locale) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows pipes always get code page 437";
+#else
+    // `tavrelin | less` on a Linux desktop; without a UTF-8 locale, today's bytes.
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "");
+    std::string utf8 = cp437Banner();
+    for (const auto& [cp437, character] : std::initializer_list<std::pair<char, const char*>>{{'\xDA', "\u250C"},
+                                                                                              {'\xC4', "\u2500"},
+                                                                                              {'\xBF', "\u2510"},
+                                                                                              {'\xB3', "\u2502"},
+                                                                                              {'\xC3', "\u251C"},
+                                                                                              {'\xB4', "\u2524"},
+                                                                                              {'\xC0', "\u2514"},
+                                                                                              {'\xD9', "\u2518"}}) {
+        for (std::size_t at; (at = utf8.find(cp437)) != std::string::npos;) {
+            utf8.replace(at, 1, character);
+        }
+    }
+    struct Case {
+        const char* environment;
+        bool utf8;
+    };
+    const std::string utf8Done = utf8 + kScanStart + kDone;
+    const std::string cp437Done = cp437Banner() + kScanStart + kDone;
+    for (const Case& c :
+         {Case{"LC_ALL=C.UTF-8", true}, Case{"LC_ALL= LC_CTYPE= LANG=en_US.UTF-8 LOCPATH=/none", true},
+          Case{"LC_ALL=C", false}, Case{"LC_ALL=POSIX", false}, Case{"-u LC_ALL -u LC_CTYPE -u LANG", false}}) {
+        const Outcome r =
+            run("/usr/bin/env", dir.path(), std::string(" ") + c.environment + " '" + kTool.string() + "'");
+        EXPECT_EQ(r.status, 0) << c.environment;
+        EXPECT_EQ(r.console, c.utf8 ? utf8Done : cp437Done) << c.environment;
+    }
+#endif
+}
+
+TEST(EndToEnd, TerminalGetsTheBoxItsLocaleCanShow) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a pseudo-terminal";
+#else
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "");
+    std::string utf8Top = "\xE2\x94\x8C";
+    for (int i = 0; i < 40; ++i) {
+        utf8Top += "\xE2\x94\x80";
+    }
+    utf8Top += "\xE2\x94\x90";
+    // A UTF-8 locale that loads, and one whose files are missing: its name still counts.
+    for (const bool noLocaleFiles : {false, true}) {
+        const std::string utf8 = runInTerminal(dir.path(), noLocaleFiles ? "en_US.UTF-8" : "C.UTF-8", noLocaleFiles);
+        EXPECT_NE(utf8.find(utf8Top), std::string::npos) << noLocaleFiles;
+        EXPECT_NE(utf8.find("\xE2\x94\x94"), std::string::npos) << noLocaleFiles;
+        EXPECT_EQ(utf8.find('\xDA'), std::string::npos) << noLocaleFiles;
+    }
+
+    // No locale at all, the C locale, and a Latin-1 one: ASCII, in the same columns.
+    const struct {
+        const char* locale;
+        bool noLocaleFiles;
+    } asciiCases[] = {{nullptr, false}, {"C", false}, {"POSIX", false}, {"de_DE.ISO-8859-1", true}};
+    const std::string expected = asciiBanner() + kScanStart + kDone;
+    const std::string top = "\n+" + std::string(40, '-') + "+\n";
+    for (const auto& c : asciiCases) {
+        const std::string what = c.locale != nullptr ? c.locale : "no locale";
+        // The terminal turns each line end into CR LF.
+        std::string shown;
+        for (const char ch : runInTerminal(dir.path(), c.locale, c.noLocaleFiles)) {
+            if (ch != '\r') {
+                shown += ch;
+            }
+        }
+        EXPECT_EQ(shown, expected) << what;
+        EXPECT_NE(shown.find(top), std::string::npos) << what;
+        std::size_t boxLines = 0;
+        for (std::size_t start = 0, end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string_view line(shown.data() + start, end - start);
+            if (line.starts_with('+') || line.starts_with('|')) {
+                EXPECT_EQ(line.size(), 42u) << what << ": " << line;
+                ++boxLines;
+            }
+        }
+        EXPECT_EQ(boxLines, 11u) << what;
+        EXPECT_EQ(shown.find_first_of("\xB3\xC4\xDA"), std::string::npos) << what;
+    }
+#endif
+}
+
+}  // namespace
