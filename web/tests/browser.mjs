@@ -360,6 +360,8 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
         entries.append([info.filename, info.file_size, digest.hexdigest()])
 print(json.dumps(entries))
 `;
+  // Info-ZIP's unzip too, a reader of its own: it tests every entry's CRC-32.
+  execFileSync("unzip", ["-tqq", path]);
   return JSON.parse(execFileSync(python, ["-c", reader, path], { maxBuffer: 1 << 28 }).toString());
 }
 

@@ -1,4 +1,4 @@
-// MISSIONS.zip past the classic format's 4 GiB, read by Python's zipfile; its counts past 65,535 are in large.test.mjs.
+// MISSIONS.zip past the classic format's 4 GiB, read by Python's zipfile and listed by Info-ZIP; its counts past 65,535 are in large.test.mjs.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { closeSync, ftruncateSync, openSync, rmSync, writeSync } from "node:fs";
@@ -60,6 +60,12 @@ test("a mission of 4 GiB or more, and missions that start past 4 GiB, take the Z
     const path = join(work, "MISSIONS.zip");
     writeSparseZip(path, entries);
     const read = JSON.parse(execFileSync(python, ["-c", reader, path]).toString());
+    // Info-ZIP lists the same, from the ZIP64 records (its test would read the 4 GiB entry,
+    // whose CRC is left out here).
+    const listed = execFileSync("unzip", ["-Zl", path]).toString();
+    for (const entry of entries) {
+      assert.match(listed, new RegExp(`\\s${entry.end - entry.start}\\s.*${entry.name}`), listed);
+    }
     const header = (name) => 30 + name.length;
     const offsets = [0, header(entries[0].name) + 10];
     offsets.push(offsets[1] + header(entries[1].name) + 20 + big);
