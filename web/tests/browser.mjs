@@ -173,7 +173,19 @@ async function openPuppeteer({ dark, downloads, profile }) {
     goto: (url) => page.goto(url),
     choose: async (path) => (await page.$("#scenario")).uploadFile(path),
     click: (selector) => page.click(selector),
-    viewport: (width, height) => page.setViewport({ width, height }),
+    viewport: async (width, height) => {
+      try {
+        await page.setViewport({ width, height });
+      } catch (error) {
+        if (firefox && /setScreenOrientationOverride/.test(String(error))) {
+          throw new Error(
+            `Firefox ${await browser.version()} lacks WebDriver BiDi's emulation.setScreenOrientationOverride, which ` +
+              "puppeteer-core's setViewport sends: the page's tests need a firefox-esr that has it (153 has, 140.12 has not)",
+          );
+        }
+        throw error;
+      }
+    },
     screenshot: (path) => page.screenshot({ path, fullPage: true }),
     saved: (name, timeout) => savedDownload(downloads, name, timeout),
     errors: async () => errors,
