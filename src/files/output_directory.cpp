@@ -124,6 +124,7 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
                                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             directory_.reset(handle);
+            locked_ = true;
             return {};
         }
         const DWORD error = GetLastError();
@@ -143,6 +144,7 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
     // terminal can be named; then blocking.
     for (int flags = LOCK_EX | LOCK_NB;;) {
         if (::flock(directory_.get(), flags) == 0) {
+            locked_ = true;
             return {};
         }
         const int error = errno;
@@ -168,6 +170,10 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
 }
 
 void OutputDirectory::removeStaleTemporaries() const {
+    // Without the lock another run may be writing here, and its file is no leftover.
+    if (!locked_) {
+        return;
+    }
     const auto isStale = [](const fs::path::string_type& native) {
         // Compared as ASCII: no other name can be one of the tool's.
         std::string ascii;

@@ -34,7 +34,8 @@ public:
     std::error_code lock(const std::function<void()>& waiting);
 
     // Removes every ".almapNN.alm.part": unfinished missions of a run that was killed
-    // outright. Only the holder of the lock may call it. Links are removed, never followed.
+    // outright. Does nothing unless lock() took the lock, since another run may be writing
+    // them. Links are removed, never followed.
     void removeStaleTemporaries() const;
 
     // What the messages call the file `name` in it: "MISSIONS/almap03.alm".
@@ -47,6 +48,7 @@ private:
     // POSIX: the directory itself. Windows: the lock file.
     NativeHandle directory_;
     bool listable_ = false;
+    bool locked_ = false;
 };
 
 }  // namespace tavrelin

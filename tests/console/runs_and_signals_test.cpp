@@ -141,7 +141,8 @@ TEST(EndToEnd, FileSystemWithoutLocksStillTakesTheMissions) {
     GTEST_SKIP() << "built without the fault library";
 #else
     // flock as NFS (EBADF) and shares without locks refuse it: the run goes on without the
-    // lock, and says nothing. Any other failure of the lock stops the run before a mission.
+    // lock, says nothing, and leaves a .part alone, as it may be another run's. Any other
+    // failure of the lock stops the run before a mission.
     struct Case {
         int error;
         bool done;
@@ -152,18 +153,23 @@ TEST(EndToEnd, FileSystemWithoutLocksStillTakesTheMissions) {
                          Case{EINVAL, true}, Case{EIO, false}}) {
         ScratchDir dir;
         writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
-        const Outcome r = runWithFault(dir.path(), "FLOCK_ERRNO=" + std::to_string(c.error));
         const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        writeFile(out / ".almap07.alm.part", "another run's");
+        const Outcome r = runWithFault(dir.path(), "FLOCK_ERRNO=" + std::to_string(c.error));
         if (c.done) {
             EXPECT_EQ(r.console, done) << c.error;
             EXPECT_EQ(r.errors, "") << c.error;
             EXPECT_EQ(r.status, 0) << c.error;
-            EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"})) << c.error;
+            EXPECT_EQ(entries(out), (std::vector<std::string>{".almap07.alm.part", "almap01.alm", "almap02.alm"}))
+                << c.error;
+            EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << c.error;
+            EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo") << c.error;
         } else {
             EXPECT_EQ(r.console, failed) << c.error;
             expectReason(r.errors, "MISSIONS", "Input/output error");
             EXPECT_EQ(r.status, 1) << c.error;
-            EXPECT_TRUE(entries(out).empty()) << c.error;
+            EXPECT_EQ(entries(out), std::vector<std::string>{".almap07.alm.part"}) << c.error;
         }
     }
 #endif

@@ -104,6 +104,7 @@ TEST(MissionFiles, StaleTemporariesOfEveryNumberGoAndNothingElse) {
     }
     OutputDirectory output;
     ASSERT_FALSE(output.open(dir.path()));
+    ASSERT_FALSE(output.lock([] {}));
     output.removeStaleTemporaries();
     std::vector<std::string> expected = kept;
     std::ranges::sort(expected);
