@@ -182,6 +182,27 @@ test("a download saves the split it was clicked for, and a file dropped during a
   assert.deepEqual(await session.errors(), []);
 });
 
+test("a file that cannot be read on gives the read-error message and keeps the missions read in full", async () => {
+  // The read fails part way, as it would for a file that changed or vanished after it was chosen.
+  await session.evaluate(() => {
+    window.readable = Blob.prototype.stream;
+    Blob.prototype.stream = function failing() {
+      const head = this.slice(0, 11);
+      return new ReadableStream({
+        async start(controller) {
+          controller.enqueue(new Uint8Array(await head.arrayBuffer()));
+          controller.error(new DOMException("gone", "NotReadableError"));
+        },
+      });
+    };
+  });
+  await split(session, () => drop(session, "M7RoneM7RtwoM7Rthree", "scenario.res"));
+  await session.evaluate(() => (Blob.prototype.stream = window.readable));
+  assert.match(await consoleText(session), /Extracting in progress\.\.\. \nSCENARIO\.RES can not be read\. Terminating\.\.\.\n$/);
+  assert.deepEqual(await listed(session), [["almap01.alm", 9]]);
+  assert.deepEqual(await session.errors(), []);
+});
+
 test("one mission: the count in the singular", async () => {
   await split(session, () => drop(session, "hM7Ronly", "scenario.res"));
   assert.equal(await text(session, "#status #header"), "1 mission; 1 header byte came before it.");
