@@ -1,13 +1,13 @@
 // Tavrelin's page: hands the chosen file to the splitter a piece at a time and offers its missions.
 /* global createTavrelin, tavrelinZip */
 
-// The file is read as a stream, which the browser fills while the page splits what it has (in
-// Chromium faster than reading it in slices), into one buffer of 1 MiB used again and again
-// where the browser can (Chromium and Firefox), so that no garbage piles up. What it delivers
-// is handed to the WebAssembly in pieces of at most 256 KiB, which stay in the processor's
-// cache while the splitter and the CRC-32 pass over them; WebAssembly's memory holds one piece.
-// 4 MiB: in long runs of reads, Chromium's BYOB reader with a 1 MiB buffer now and then never
-// resolved; with 4 MiB it never hung.
+// The file is read as a stream, which the browser fills while the page splits what it has,
+// into one buffer of 4 MiB used again and again where the browser can (Chromium and Firefox),
+// so that no garbage piles up; with 1 MiB, Chromium's reader now and then never resolved in
+// long runs of reads. Slices read four at a time arrive faster in every engine, but the split
+// on the page's thread did not finish sooner for it. What the browser delivers is handed to
+// the WebAssembly in pieces of at most 256 KiB, which stay in the processor's cache while the
+// splitter and the CRC-32 pass over them; WebAssembly's memory holds one piece.
 const READ_SIZE = 4 << 20;
 const PIECE_SIZE = 256 << 10;
 const PROGRESS_DELAY_MS = 200;
@@ -20,6 +20,7 @@ const source = $("#source");
 const verdict = $("#verdict");
 const header = $("#header");
 const notice = $("#notice");
+const refusal = $("#refusal");
 const actions = $(".actions");
 const table = $("#missions");
 const list = $("#missions tbody");
@@ -69,11 +70,10 @@ function start(tavrelin) {
   // What the page is doing with the splitter or a folder ("split", "folder" or ""); a file
   // chosen meanwhile is refused with a sentence that goes when the work ends.
   let busy = "";
-  let refused = false;
 
+  // A refusal has a line of its own, so that the work's own sentences go on beside it.
   function refuse(sentence) {
-    show(notice, sentence);
-    refused = true;
+    show(refusal, sentence);
   }
 
   // The work has ended: the controls are the player's again, and a refusal's reason is gone.
@@ -81,10 +81,7 @@ function start(tavrelin) {
     busy = "";
     chooser.disabled = false;
     download.disabled = saveFolder.disabled = !shown || shown.missions.length === 0;
-    if (refused) {
-      show(notice, "");
-      refused = false;
-    }
+    show(refusal, "");
   }
 
   // Each mission's place in the file, its size and its CRC-32 come from the WebAssembly.
@@ -233,7 +230,6 @@ postMessage({ ready: true });`;
   // Runs the console tool's run on `file`: the same banner, messages and missions.
   async function split(file) {
     busy = "split";
-    refused = false;
     shown = null;
     collected = [];
     pending = null;
@@ -361,7 +357,6 @@ postMessage({ ready: true });`;
     }
     const { file, missions } = shown;
     busy = "folder";
-    refused = false;
     chooser.disabled = download.disabled = saveFolder.disabled = true;
     show(notice, "");
     let written = 0;

@@ -164,7 +164,7 @@ test("a download saves the split it was clicked for, and a file dropped during a
     await waitFor(session, () => typeof window.releaseSplit === "function");
     await drop(session, "M7Rlate", "scenario.res");
     assert.equal(
-      await text(session, "#status #notice"),
+      await text(session, "#status #refusal"),
       "Still splitting the first file; choose the new one again once it is done.",
     );
     await session.evaluate(() => window.releaseSplit());
@@ -173,7 +173,7 @@ test("a download saves the split it was clicked for, and a file dropped during a
     Blob.prototype.stream = window.readable;
     delete window.releaseSplit;
   });
-  assert.equal(await text(session, "#status #notice"), "", "the refusal outlived its split");
+  assert.equal(await text(session, "#status #refusal"), "", "the refusal outlived its split");
   assert.equal(await text(session, "#status #header"), "2 missions; 0 header bytes came before the first.");
   assert.deepEqual(await listed(session), [
     ["almap01.alm", 10],
@@ -281,9 +281,17 @@ test("the folder write shows its progress, cannot be started twice, and says wha
     [true, true, true],
   );
   assert.equal(await session.evaluate(() => !document.querySelector("#progress").hidden), true);
+  // A file dropped meanwhile is refused beside the progress, and the refusal goes with the write.
+  await drop(session, "M7Rlate", "scenario.res");
+  assert.equal(
+    await text(session, "#status #refusal"),
+    "Still writing MISSIONS into the folder; choose the file again once that is done.",
+  );
+  assert.equal(await text(session, "#status #notice"), "Writing almap03.alm, 3 of 6…");
   await session.evaluate(() => window.releaseWrite());
   await waitFor(session, () => !document.querySelector("#save-folder").disabled);
   assert.equal(await text(session, "#status #notice"), "6 missions written to game/MISSIONS.");
+  assert.equal(await text(session, "#status #refusal"), "");
   const written = await session.evaluate(async () =>
     Promise.all(
       Object.entries(window.folderFiles).map(async ([name, blob]) => [name, [...new Uint8Array(await blob.arrayBuffer())]]),
