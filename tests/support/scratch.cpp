@@ -180,9 +180,6 @@ Child::Child(const fs::path& program, const fs::path& dir, const fs::path& outpu
         for (const int signal : options.ignoredSignals) {
             std::signal(signal, SIG_IGN);
         }
-        for (const std::string& variable : options.environment) {
-            putenv(const_cast<char*>(variable.c_str()));
-        }
         // Root's supplementary groups go first, or the user would keep them.
         if (options.asUser != -1 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.asUser)) != 0 ||
                                      setuid(static_cast<uid_t>(options.asUser)) != 0)) {

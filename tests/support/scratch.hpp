@@ -70,8 +70,6 @@ public:
         int asUser = -1;
         // Signals set to be ignored before the program starts, as nohup and a shell's `&` do.
         std::vector<int> ignoredSignals;
-        // Variables to set, "NAME=value".
-        std::vector<std::string> environment;
 #endif
     };
 
