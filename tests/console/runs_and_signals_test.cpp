@@ -72,6 +72,28 @@ TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStoppedAndSaysSo) {
 #endif
 
 #ifndef _WIN32
+TEST(EndToEnd, MissionsLandInTheDirectoryTheRunLockedWhenMissionsIsReplaced) {
+    // MISSIONS is renamed, and a new one made at its name, while the run is stopped part way:
+    // the rest of its missions go where the first ones went, beside them, and none into the
+    // new directory, whose lock the run does not hold.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    const fs::path old = dir.path() / "MISSIONS.old";
+    constexpr std::uintmax_t kZeros = std::uintmax_t{64} << 20;
+    writeSparseInput(dir.path() / "scenario.res", kZeros);
+    Child run(kTool, dir.path(), dir.path() / "console.txt");
+    ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
+    ASSERT_TRUE(run.stop());
+    fs::rename(out, old);
+    fs::create_directory(out);
+    run.kill(SIGCONT);
+    EXPECT_EQ(run.wait().exitCode, 0);
+    expectSparseMissions(old, kZeros);
+    EXPECT_TRUE(entries(out).empty());
+}
+#endif
+
+#ifndef _WIN32
 TEST(EndToEnd, InterruptedRunLeavesNothingAndEndsByItsSignal) {
     for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         ScratchDir dir;

@@ -209,6 +209,31 @@ TEST(WindowsProgram, FailureStaysReadableUntilKey) {
     EXPECT_EQ(child.exitCode(), 1u);
 }
 
+TEST(WindowsProgram, FailureReasonShowsAboveThePrompt) {
+    // A directory at a mission's name: the message, then the reason from standard error.
+    ScratchDir dir;
+    fs::create_directories(dir.path() / "MISSIONS" / "almap02.alm");
+    writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
+    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    ASSERT_TRUE(child.created());
+    const Screen screen = runUntilPrompt(child, {});
+    ASSERT_TRUE(screen.has(kPrompt)) << "no prompt for a key";
+    std::size_t message = screen.rows.size();
+    std::size_t reason = screen.rows.size();
+    for (std::size_t i = 0; i < screen.rows.size(); ++i) {
+        if (screen.rows[i] == L"Destination file can not be created. Terminating...") {
+            message = i;
+        } else if (screen.rows[i].starts_with(L"tavrelin: MISSIONS\\almap02.alm: ")) {
+            reason = i;
+        }
+    }
+    EXPECT_LT(message, reason) << "the message, then the reason";
+    EXPECT_LT(reason, screen.rows.size()) << "no reason on the screen";
+    ASSERT_TRUE(pressKey(child.id()));
+    ASSERT_TRUE(child.endsWithin(10000));
+    EXPECT_EQ(child.exitCode(), 1u);
+}
+
 // Sends Ctrl-C to every process on the child's console, this one too while it is attached.
 bool pressCtrlC(const WindowChild& child) {
     SetConsoleCtrlHandler(nullptr, TRUE);
