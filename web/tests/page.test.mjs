@@ -203,6 +203,21 @@ test("a file that cannot be read on gives the read-error message and keeps the m
   assert.deepEqual(await session.errors(), []);
 });
 
+test("on a phone the actions come into view after a split, and the focus stays where it was", async () => {
+  await session.viewport(390, 844);
+  await session.evaluate(() => window.scrollTo(0, 0));
+  const focusedBefore = await session.evaluate(() => document.activeElement?.id ?? "");
+  await choose(session, env("TAVRELIN_SAMPLE"));
+  const [bottom, height, focused] = await session.evaluate(() => [
+    document.querySelector(".actions").getBoundingClientRect().bottom,
+    window.innerHeight,
+    document.activeElement?.id ?? "",
+  ]);
+  await session.viewport(1280, 800);
+  assert.ok(bottom <= height, `the actions end at ${bottom}, below the window's ${height}`);
+  assert.equal(focused, focusedBefore);
+});
+
 test("one mission: the count in the singular", async () => {
   await split(session, () => drop(session, "hM7Ronly", "scenario.res"));
   assert.equal(await text(session, "#status #header"), "1 mission; 1 header byte came before it.");
