@@ -102,10 +102,13 @@ TEST(MissionFiles, StaleTemporariesOfEveryNumberGoAndNothingElse) {
             writeFile(dir.path() / name, name);
         }
     }
-    OutputDirectory output;
-    ASSERT_FALSE(output.open(dir.path()));
-    ASSERT_FALSE(output.lock([] {}));
-    output.removeStaleTemporaries();
+    {
+        // Only the holder of the lock sweeps; on Windows its lock file goes with it.
+        OutputDirectory output;
+        ASSERT_FALSE(output.open(dir.path()));
+        ASSERT_FALSE(output.lock([] {}));
+        output.removeStaleTemporaries();
+    }
     std::vector<std::string> expected = kept;
     std::ranges::sort(expected);
     EXPECT_EQ(entries(dir.path()), expected);
