@@ -79,7 +79,8 @@ TEST(EndToEnd, MissionsLandInTheDirectoryTheRunLockedWhenMissionsIsReplaced) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
     const fs::path old = dir.path() / "MISSIONS.old";
-    constexpr std::uintmax_t kZeros = std::uintmax_t{64} << 20;
+    // Long enough to be stopped in, as in the case above.
+    constexpr std::uintmax_t kZeros = std::uintmax_t{192} << 20;
     writeSparseInput(dir.path() / "scenario.res", kZeros);
     Child run(kTool, dir.path(), dir.path() / "console.txt");
     ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
