@@ -2,6 +2,7 @@
 import { execFileSync, spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -294,6 +295,18 @@ export async function openPage({ dark = false } = {}) {
       rmSync(downloads, { recursive: true, force: true });
     },
   };
+}
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+// axe-core's violations on the page as it stands, as "rule: target" lines. axe goes in
+// through the driver, not a <script>: the page's policy rightly refuses scripts from outside.
+export async function axeViolations(session) {
+  await session.inject(axeSource);
+  return session.evaluate(async () => {
+    const results = await window.axe.run(document, { resultTypes: ["violations"] });
+    return results.violations.flatMap((v) => v.nodes.map((node) => `${v.id}: ${node.target.join(" ")}`));
+  });
 }
 
 // Polls `fn` in the page until it returns something true.

@@ -2,10 +2,10 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import {
+  axeViolations,
   byName,
   choose,
   consoleText,
@@ -371,7 +371,6 @@ test("axe-core finds nothing on a desktop and a phone, light and dark, before a 
     t.skip("Chromium's run is in players.test.mjs, with more states");
     return;
   }
-  const axe = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
   const found = [];
   for (const dark of [false, true]) {
     const page = await openPage({ dark });
@@ -385,11 +384,7 @@ test("axe-core finds nothing on a desktop and a phone, light and dark, before a 
           [390, 844],
         ]) {
           await page.viewport(width, height);
-          await page.inject(axe);
-          const lines = await page.evaluate(async () => {
-            const results = await window.axe.run(document, { resultTypes: ["violations"] });
-            return results.violations.flatMap((v) => v.nodes.map((node) => `${v.id}: ${node.target.join(" ")}`));
-          });
+          const lines = await axeViolations(page);
           const scheme = dark ? "dark" : "light";
           found.push(...lines.map((line) => `${state}, ${width}x${height}, ${scheme}: ${line}`));
           if (state === "after a split" && width === 390) {

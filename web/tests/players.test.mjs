@@ -1,21 +1,8 @@
 // The page as players use it, in Chromium: axe-core's checks, the keyboard, and a browser without WebAssembly.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { test } from "node:test";
-import { choose, drop, env, openPage, screenshotPath, split, text, waitFor, zipEntries } from "./browser.mjs";
-
-const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
-
-// axe-core's violations on the page as it stands, as "rule: target" lines.
-async function violations(page) {
-  // Through the driver, not a <script>: the page's policy rightly refuses scripts from outside.
-  await page.evaluate(axeSource);
-  return page.evaluate(async () => {
-    const results = await window.axe.run(document, { resultTypes: ["violations"] });
-    return results.violations.flatMap((v) => v.nodes.map((node) => `${v.id}: ${node.target.join(" ")}`));
-  });
-}
+import { axeViolations, choose, drop, env, openPage, screenshotPath, split, text, waitFor, zipEntries } from "./browser.mjs";
 
 test("axe-core finds nothing on a desktop and a phone, light and dark, before a file, after a split and after a failure", async () => {
   const session = await openPage();
@@ -44,7 +31,7 @@ test("axe-core finds nothing on a desktop and a phone, light and dark, before a 
         await page.setViewport({ width, height });
         for (const scheme of ["light", "dark"]) {
           await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-          found.push(...(await violations(page)).map((line) => `${state}, ${width}x${height}, ${scheme}: ${line}`));
+          found.push(...(await axeViolations(session)).map((line) => `${state}, ${width}x${height}, ${scheme}: ${line}`));
           if (state === "after a split") {
             await page.screenshot({ path: screenshotPath(`${width}-${scheme}`), fullPage: true });
           }
