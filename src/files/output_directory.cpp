@@ -92,8 +92,9 @@ std::error_code OutputDirectory::open(const fs::path& path) {
     path_ = path;
 #ifdef _WIN32
     std::error_code ec;
-    listable_ = fs::is_directory(path.empty() ? fs::path{"."} : path, ec);
-    return listable_ ? std::error_code{} : std::make_error_code(std::errc::no_such_file_or_directory);
+    return fs::is_directory(path.empty() ? fs::path{"."} : path, ec)
+               ? std::error_code{}
+               : std::make_error_code(std::errc::no_such_file_or_directory);
 #else
     const char* const name = path.empty() ? "." : path.c_str();
     directory_.reset(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -193,9 +194,6 @@ void OutputDirectory::removeStaleTemporaries() const {
         }
     }
 #else
-    if (!listable_) {
-        return;
-    }
     // A descriptor of its own: closedir() closes the one it reads.
     DIR* const listing = fdopendir(::openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing == nullptr) {

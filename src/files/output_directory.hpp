@@ -47,6 +47,7 @@ private:
     std::filesystem::path path_;
     // POSIX: the directory itself. Windows: the lock file.
     NativeHandle directory_;
+    // POSIX: opened for reading, so that it can be locked and listed.
     bool listable_ = false;
     bool locked_ = false;
 };
