@@ -94,14 +94,6 @@ inline const std::string kInputMissing = text("\nNo SCENARIO.RES found. Terminat
 inline const std::string kInputUnreadable = text("\nSCENARIO.RES can not be read. Terminating...\n");
 inline const std::string kDestinationFailed = text("\nDestination file can not be created. Terminating...\n");
 
-inline unsigned long processId() {
-#ifdef _WIN32
-    return GetCurrentProcessId();
-#else
-    return static_cast<unsigned long>(getpid());
-#endif
-}
-
 struct Outcome {
     std::string console;
     // Standard error.

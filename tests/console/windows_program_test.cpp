@@ -243,19 +243,29 @@ bool pressCtrlC(const WindowChild& child) {
     return sent;
 }
 
-TEST(WindowsProgram, CtrlCInOwnWindowLeavesNothing) {
-    // The second mission is 3 GiB of a sparse file: long enough to be interrupted in.
-    ScratchDir dir;
-    const fs::path input = dir.path() / "scenario.res";
+// A resource file whose second mission is 3 GiB of a sparse file: long enough to be
+// interrupted in.
+bool writeLongSecondMission(const fs::path& dir) {
+    const fs::path input = dir / "scenario.res";
     writeFile(input, "M7RoneM7R");
-    ASSERT_TRUE(hostShell("truncate -s 3G '" + hostPath(input) + "'"));
-    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
-    ASSERT_TRUE(child.created());
-    const fs::path part = dir.path() / "MISSIONS" / ".almap02.alm.part";
+    return hostShell("truncate -s 3G '" + hostPath(input) + "'");
+}
+
+// Waits, ten seconds at most, until the run in `dir` writes its second mission.
+bool writingSecondMission(const fs::path& dir) {
+    const fs::path part = dir / "MISSIONS" / ".almap02.alm.part";
     for (int i = 0; i < 1000 && !fs::exists(part); ++i) {
         Sleep(10);
     }
-    ASSERT_TRUE(fs::exists(part));
+    return fs::exists(part);
+}
+
+TEST(WindowsProgram, CtrlCInOwnWindowLeavesNothing) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeLongSecondMission(dir.path()));
+    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    ASSERT_TRUE(child.created());
+    ASSERT_TRUE(writingSecondMission(dir.path()));
     ASSERT_TRUE(pressCtrlC(child));
     ASSERT_TRUE(child.endsWithin(10000)) << "Ctrl-C did not end the run";
     EXPECT_EQ(child.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
@@ -297,16 +307,10 @@ bool runningUnderWine() {
 
 TEST(WindowsProgram, ClosingTheWindowLeavesNoUnfinishedMission) {
     ScratchDir dir;
-    const fs::path input = dir.path() / "scenario.res";
-    writeFile(input, "M7RoneM7R");
-    ASSERT_TRUE(hostShell("truncate -s 3G '" + hostPath(input) + "'"));
+    ASSERT_TRUE(writeLongSecondMission(dir.path()));
     WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
     ASSERT_TRUE(child.created());
-    const fs::path part = dir.path() / "MISSIONS" / ".almap02.alm.part";
-    for (int i = 0; i < 1000 && !fs::exists(part); ++i) {
-        Sleep(10);
-    }
-    ASSERT_TRUE(fs::exists(part));
+    ASSERT_TRUE(writingSecondMission(dir.path()));
     HWND window = nullptr;
     ASSERT_TRUE(onChildConsole(child.id(), L"CONOUT$", [&](HANDLE) {
         window = GetConsoleWindow();

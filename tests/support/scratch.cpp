@@ -28,6 +28,14 @@ namespace fs = std::filesystem;
 
 namespace tavrelin::test {
 
+unsigned long processId() {
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
 ScratchDir::ScratchDir() {
     static std::atomic<unsigned> counter{0};
     std::string name = "tavrelin-test";
@@ -36,13 +44,7 @@ ScratchDir::ScratchDir() {
     }
     std::ranges::replace_if(
         name, [](char c) { return c == '/' || c == '\\'; }, '_');
-    // The process id keeps two suites running at once (default and sanitize) apart.
-#ifdef _WIN32
-    const auto process = GetCurrentProcessId();
-#else
-    const auto process = getpid();
-#endif
-    name.append("-").append(std::to_string(process)).append("-").append(std::to_string(counter++));
+    name.append("-").append(std::to_string(processId())).append("-").append(std::to_string(counter++));
     std::error_code ec;
     path_ = fs::temp_directory_path(ec) / name;
     EXPECT_TRUE(fs::create_directories(path_, ec)) << "cannot create " << path_ << ": " << ec.message();
@@ -96,8 +98,8 @@ bool hostShell(const std::string& script) {
     // script that succeeds leaves a marker file, and that is what is waited for.
     static std::atomic<unsigned> counter{0};
     std::error_code ec;
-    const fs::path marker = fs::temp_directory_path(ec) / ("tavrelin-host-" + std::to_string(GetCurrentProcessId()) +
-                                                           "-" + std::to_string(counter++));
+    const fs::path marker = fs::temp_directory_path(ec) /
+                            ("tavrelin-host-" + std::to_string(processId()) + "-" + std::to_string(counter++));
     std::wstring command = L"sh -c \"(" + fs::path(script + ") && : >'" + hostPath(marker) + "'").wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

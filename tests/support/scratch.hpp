@@ -9,6 +9,10 @@
 
 namespace tavrelin::test {
 
+// This test process's id: names of its own in shared places keep two suites running at once
+// (default and sanitize) apart.
+unsigned long processId();
+
 // A new empty directory, removed with everything in it when the object goes.
 class ScratchDir {
 public:
