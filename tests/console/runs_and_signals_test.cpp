@@ -39,8 +39,8 @@ TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
 TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStoppedAndSaysSo) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
-    // Long enough to be stopped in, short enough to fit a small disk.
-    constexpr std::uintmax_t kZeros = std::uintmax_t{192} << 20;
+    // Long enough to be stopped in, short enough that both runs' copies fit a small disk.
+    constexpr std::uintmax_t kZeros = std::uintmax_t{128} << 20;
     writeSparseInput(dir.path() / "scenario.res", kZeros);
     Child first(kTool, dir.path(), dir.path() / "first.txt");
     ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
@@ -80,7 +80,7 @@ TEST(EndToEnd, MissionsLandInTheDirectoryTheRunLockedWhenMissionsIsReplaced) {
     const fs::path out = dir.path() / "MISSIONS";
     const fs::path old = dir.path() / "MISSIONS.old";
     // Long enough to be stopped in, as in the case above.
-    constexpr std::uintmax_t kZeros = std::uintmax_t{192} << 20;
+    constexpr std::uintmax_t kZeros = std::uintmax_t{128} << 20;
     writeSparseInput(dir.path() / "scenario.res", kZeros);
     Child run(kTool, dir.path(), dir.path() / "console.txt");
     ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
