@@ -2,10 +2,9 @@
 /* global tavrelinZip */
 
 // The file is read in slices of 8 MiB, four at a time: in every engine that delivers a local
-// file's bytes fastest, and reads made one at a time are several times slower. Each block goes,
-// its buffer transferred, to a worker that splits it and then to one that computes its CRC-32s,
-// so that reading, splitting and summing overlap; the page holds at most four blocks read and
-// not yet summed beside the four being read, 64 MiB.
+// file's bytes fastest, and reads made one at a time are several times slower. Each slice is
+// handed, its buffer transferred, to a worker that splits it, so that reading and splitting
+// overlap; at most four wait there, which bounds the page's memory at about 64 MiB.
 const READ_SIZE = 8 << 20;
 const IN_FLIGHT = 4;
 const AHEAD = 4;
@@ -37,64 +36,41 @@ const numbers = new Intl.NumberFormat("en-US");
 const count = (n, one, many) => `${numbers.format(n)} ${n === 1 ? one : many}`;
 
 // The splitter runs in a worker made of the WebAssembly's script and the worker's own, both in
-// the page, and so do the workers that compute the ZIP's CRC-32s; each says it is ready once
-// the WebAssembly is compiled. An old browser, or one without WebAssembly's SIMD, gets a
-// sentence instead of a silent page.
-function startWorker(script) {
+// the page; it says it is ready once the WebAssembly is compiled. An old browser, or one
+// without WebAssembly's SIMD, gets a sentence instead of a silent page.
+function startSplitter() {
   return new Promise((resolve, reject) => {
-    const worker = new Worker(script);
-    worker.onerror = (event) => reject(new Error(event.message ?? "a worker failed"));
-    worker.onmessage = ({ data }) => (data.ready ? resolve(worker) : reject(new Error(data.unusable)));
-  });
-}
-
-// One CRC worker per processor beside the page's and the splitter's, at least one and at most
-// three.
-const CRC_WORKERS = Math.max(1, Math.min(3, (navigator.hardwareConcurrency ?? 2) - 2));
-
-async function startSplitter() {
-  try {
     if (typeof WebAssembly !== "object" || typeof Worker !== "function") {
-      throw new Error("no WebAssembly or no workers");
+      reject(new Error("no WebAssembly or no workers"));
+      return;
     }
-    const code = `${$("#tavrelin-wasm").textContent}\n${$("#split-source").textContent}`;
-    const script = URL.createObjectURL(new Blob([code], { type: "text/javascript" }));
-    const [splitter, ...crcWorkers] = await Promise.all(
-      Array.from({ length: 1 + CRC_WORKERS }, () => startWorker(script)),
-    );
-    return { splitter, crcWorkers };
-  } catch (error) {
+    const script = `${$("#tavrelin-wasm").textContent}\n${$("#split-source").textContent}`;
+    const worker = new Worker(URL.createObjectURL(new Blob([script], { type: "text/javascript" })));
+    worker.onerror = (event) => reject(new Error(event.message ?? "the split worker failed"));
+    worker.onmessage = ({ data }) => (data.ready ? resolve(worker) : reject(new Error(data.unusable)));
+  }).catch((error) => {
     console.warn(String(error));
     $("#unsupported").hidden = false;
     chooser.disabled = true;
     document.body.dataset.ready = "unsupported";
     return null;
-  }
+  });
 }
 
-const workers = await startSplitter();
-if (workers) {
-  start(workers);
+const splitter = await startSplitter();
+if (splitter) {
+  start(splitter);
 }
 
-function start({ splitter, crcWorkers }) {
-  // What the workers say goes to the split that waits on them; the run's text goes on screen
-  // whenever it comes, a failed folder write's included.
-  let listener = () => {};
+function start(splitter) {
+  // What the worker says while no split waits on it: the run's text after a failed folder write.
+  let listener = null;
   splitter.onmessage = ({ data }) => {
     if (data.text) {
       consoleText.textContent += data.text;
     }
-    listener(data);
+    listener?.(data);
   };
-  let crcListener = () => {};
-  for (const worker of crcWorkers) {
-    worker.onmessage = ({ data }) => crcListener(data);
-    worker.onerror = (event) => {
-      console.warn(event.message);
-      crcListener({ failed: true });
-    };
-  }
 
   // The split whose missions are listed: { file, missions: [{ name, start, end, crc }] }.
   // Actions take it when they are clicked, so a later split does not change what they save.
@@ -231,83 +207,38 @@ postMessage({ ready: true });`;
     };
   }
 
-  // Each mission's CRC-32, from the CRCs of the runs of its bytes between block edges and
-  // the places where missions start and end, keyed by where each run starts.
-  function withCrcs(missions, runs) {
-    return missions.map((mission) => {
-      let crc = 0;
-      for (let at = mission.start; at < mission.end; ) {
-        const run = runs.get(at);
-        crc = tavrelinZip.crc32Combine(crc, run.crc, run.size);
-        at += run.size;
-      }
-      return { ...mission, crc };
-    });
-  }
-
-  // Splits `file` in the workers: each block read goes to the splitter, which passes it on to
-  // a CRC worker. The run's text goes on screen as it comes, and the promise gives the split's
-  // end, { done, headerSize, missions: [{ name, start, end, crc }] }, once every CRC is in.
-  function splitInWorkers(file, started) {
+  // Splits `file` in the worker: the run's text goes on screen as it comes, and the promise
+  // gives the split's end, { done, headerSize, missions: [{ name, start, end, crc }] }.
+  function splitInWorker(file, started) {
     return new Promise((resolve) => {
       let sent = 0;
-      // Blocks handed to a CRC worker, and those whose CRCs are in.
-      let toSum = 0;
-      let summed = 0;
+      let taken = 0;
       let failed = false;
-      let crcFailed = false;
-      let ended = null;
-      const runs = new Map();
       let wake = () => {};
-      const settle = () => {
-        if (!ended || (summed < toSum && !crcFailed)) {
+      listener = (data) => {
+        if (data.end) {
+          listener = null;
+          resolve(data.end);
           return;
         }
-        listener = crcListener = () => {};
-        if (crcFailed) {
-          // Without their CRCs the missions cannot be zipped: the run says it could not keep them.
-          splitter.postMessage({ destinationFailed: true });
-          resolve({ ...ended, done: false, missions: [] });
-        } else {
-          resolve({ ...ended, missions: withCrcs(ended.missions, runs) });
-        }
-      };
-      listener = (data) => {
         failed ||= Boolean(data.failed);
-        if (data.block) {
-          crcWorkers[toSum % crcWorkers.length].postMessage({ block: data.block }, [data.block.bytes]);
-          toSum += 1;
-        }
-        if (data.fed !== undefined && performance.now() - started > PROGRESS_DELAY_MS) {
-          progress.hidden = false;
-          progress.value = data.fed / file.size;
-        }
-        if (data.end) {
-          ended = data.end;
-          settle();
-        }
-        wake();
-      };
-      crcListener = (data) => {
-        crcFailed ||= Boolean(data.failed);
-        if (data.segments) {
-          summed += 1;
-          for (const run of data.segments) {
-            runs.set(run.at, run);
+        if (data.taken !== undefined) {
+          taken = data.taken;
+          if (performance.now() - started > PROGRESS_DELAY_MS) {
+            progress.hidden = false;
+            progress.value = data.fed / file.size;
           }
         }
-        settle();
         wake();
       };
       splitter.postMessage({ start: true });
       (async () => {
         const reader = openReader(file);
         for (;;) {
-          // The blocks read and not yet summed are all the page holds of the file.
-          while (!failed && !crcFailed && sent - summed >= AHEAD) {
+          while (!failed && sent - taken >= AHEAD) {
             await new Promise((resolve) => (wake = resolve));
           }
-          if (failed || crcFailed) {
+          if (failed) {
             break;
           }
           let bytes;
@@ -346,7 +277,7 @@ postMessage({ ready: true });`;
     const started = performance.now();
     const when = Date.now();
     progress.value = 0;
-    const { done, headerSize, missions } = await splitInWorkers(file, started);
+    const { done, headerSize, missions } = await splitInWorker(file, started);
     progress.hidden = true;
     shown = { file, missions, zip: missions.length > 0 ? zipOf(file, missions, when) : null };
     listMissions(missions);
