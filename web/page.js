@@ -1,13 +1,15 @@
 // Tavrelin's page: hands the chosen file to the splitter a piece at a time and offers its missions.
-/* global tavrelinZip */
+/* global createTavrelin, tavrelinZip */
 
-// The file is read in slices of 8 MiB, four at a time: in every engine that delivers a local
-// file's bytes fastest, and reads made one at a time are several times slower. Each slice is
-// handed, its buffer transferred, to a worker that splits it, so that reading and splitting
-// overlap; at most four wait there, which bounds the page's memory at about 64 MiB.
-const READ_SIZE = 8 << 20;
-const IN_FLIGHT = 4;
-const AHEAD = 4;
+// The file is read as a stream, which the browser fills while the page splits what it has,
+// into one buffer of 4 MiB used again and again where the browser can (Chromium and Firefox),
+// so that no garbage piles up; with 1 MiB, Chromium's reader now and then never resolved in
+// long runs of reads. Slices read four at a time arrive faster in every engine, but the split
+// on the page's thread did not finish sooner for it. What the browser delivers is handed to
+// the WebAssembly in pieces of at most 256 KiB, which stay in the processor's cache while the
+// splitter and the CRC-32 pass over them; WebAssembly's memory holds one piece.
+const READ_SIZE = 4 << 20;
+const PIECE_SIZE = 256 << 10;
 const PROGRESS_DELAY_MS = 200;
 
 const $ = (selector) => document.querySelector(selector);
@@ -35,41 +37,31 @@ function show(element, text) {
 const numbers = new Intl.NumberFormat("en-US");
 const count = (n, one, many) => `${numbers.format(n)} ${n === 1 ? one : many}`;
 
-// The splitter runs in a worker made of the WebAssembly's script and the worker's own, both in
-// the page; it says it is ready once the WebAssembly is compiled. An old browser, or one
-// without WebAssembly's SIMD, gets a sentence instead of a silent page.
-function startSplitter() {
-  return new Promise((resolve, reject) => {
-    if (typeof WebAssembly !== "object" || typeof Worker !== "function") {
-      reject(new Error("no WebAssembly or no workers"));
-      return;
+// Whether the page can run at all: an old browser gets a sentence instead of a silent page.
+async function startWebAssembly() {
+  try {
+    if (typeof WebAssembly !== "object" || typeof createTavrelin !== "function") {
+      throw new Error("no WebAssembly");
     }
-    const script = `${$("#tavrelin-wasm").textContent}\n${$("#split-source").textContent}`;
-    const worker = new Worker(URL.createObjectURL(new Blob([script], { type: "text/javascript" })));
-    worker.onerror = (event) => reject(new Error(event.message ?? "the split worker failed"));
-    worker.onmessage = ({ data }) => (data.ready ? resolve(worker) : reject(new Error(data.unusable)));
-  }).catch((error) => {
+    return await createTavrelin();
+  } catch (error) {
     console.warn(String(error));
     $("#unsupported").hidden = false;
     chooser.disabled = true;
     document.body.dataset.ready = "unsupported";
     return null;
-  });
+  }
 }
 
-const splitter = await startSplitter();
-if (splitter) {
-  start(splitter);
+const tavrelin = await startWebAssembly();
+if (tavrelin) {
+  start(tavrelin);
 }
 
-function start(splitter) {
-  // What the worker says while no split waits on it: the run's text after a failed folder write.
-  let listener = null;
-  splitter.onmessage = ({ data }) => {
-    if (data.text) {
-      consoleText.textContent += data.text;
-    }
-    listener?.(data);
+function start(tavrelin) {
+  // Shows what the run has said since it was last asked; the page has no texts of its own.
+  const sayRun = () => {
+    consoleText.textContent += tavrelin.UTF8ToString(tavrelin._tavrelinText());
   };
 
   // The split whose missions are listed: { file, missions: [{ name, start, end, crc }] }.
@@ -91,6 +83,20 @@ function start(splitter) {
     download.disabled = saveFolder.disabled = !shown || shown.missions.length === 0;
     show(refusal, "");
   }
+
+  // Each mission's place in the file, its size and its CRC-32 come from the WebAssembly.
+  let collected = [];
+  let pending = null;
+  tavrelin.onMissionBegin = (name) => {
+    pending = name;
+  };
+  tavrelin.onMissionCommit = (start, size, crc) => {
+    collected.push({ name: pending, start, end: start + size, crc });
+    pending = null;
+  };
+  tavrelin.onMissionDiscard = () => {
+    pending = null;
+  };
 
   // Each split's MISSIONS.zip is built as soon as the split ends, in a worker where the browser
   // allows one: in Chromium every slice of a file costs a trip to the browser process (about
@@ -173,97 +179,60 @@ postMessage({ ready: true });`;
     setTimeout(() => URL.revokeObjectURL(url), 60_000);
   }
 
-  // The bytes of `file` in order: next() gives the next block as an ArrayBuffer, or null at
-  // the end, and rejects if the file cannot be read on. A block shorter than asked (the file
-  // shrank after it was chosen) is given, and the read after it fails.
+  // The bytes of `file` in order: next() gives the next of them, valid until it is called
+  // again, or null at the end, and rejects if the file cannot be read on.
   function openReader(file) {
-    const reads = [];
-    let at = 0;
-    let cut = false;
-    const readMore = () => {
-      for (; reads.length < IN_FLIGHT && at < file.size; at += READ_SIZE) {
-        const read = file.slice(at, at + READ_SIZE).arrayBuffer();
-        // A failure is the caller's to see once it asks for that block; the reads after it
-        // may fail too, unasked.
-        read.catch(() => {});
-        reads.push({ read, size: Math.min(READ_SIZE, file.size - at) });
-      }
-    };
-    readMore();
+    const stream = file.stream();
+    let byob = null;
+    try {
+      byob = stream.getReader({ mode: "byob" });
+    } catch {
+      // WebKit's Blob streams have no reader of their own buffers.
+    }
+    if (byob) {
+      let buffer = new ArrayBuffer(READ_SIZE);
+      return {
+        async next() {
+          const { done, value } = await byob.read(new Uint8Array(buffer));
+          if (done) {
+            return null;
+          }
+          buffer = value.buffer;
+          return value;
+        },
+        cancel: () => byob.cancel().catch(() => {}),
+      };
+    }
+    const reader = stream.getReader();
     return {
-      async next() {
-        if (cut) {
-          throw new DOMException(`${file.name} ended before its size`, "NotReadableError");
-        }
-        if (reads.length === 0) {
-          return null;
-        }
-        const { read, size } = reads.shift();
-        const bytes = await read;
-        cut = bytes.byteLength !== size;
-        readMore();
-        return bytes;
+      next: async () => {
+        const { done, value } = await reader.read();
+        return done ? null : value;
       },
+      cancel: () => reader.cancel().catch(() => {}),
     };
   }
 
-  // Splits `file` in the worker: the run's text goes on screen as it comes, and the promise
-  // gives the split's end, { done, headerSize, missions: [{ name, start, end, crc }] }.
-  function splitInWorker(file, started) {
-    return new Promise((resolve) => {
-      let sent = 0;
-      let taken = 0;
-      let failed = false;
-      let wake = () => {};
-      listener = (data) => {
-        if (data.end) {
-          listener = null;
-          resolve(data.end);
-          return;
-        }
-        failed ||= Boolean(data.failed);
-        if (data.taken !== undefined) {
-          taken = data.taken;
-          if (performance.now() - started > PROGRESS_DELAY_MS) {
-            progress.hidden = false;
-            progress.value = data.fed / file.size;
-          }
-        }
-        wake();
-      };
-      splitter.postMessage({ start: true });
-      (async () => {
-        const reader = openReader(file);
-        for (;;) {
-          while (!failed && sent - taken >= AHEAD) {
-            await new Promise((resolve) => (wake = resolve));
-          }
-          if (failed) {
-            break;
-          }
-          let bytes;
-          try {
-            bytes = await reader.next();
-          } catch (error) {
-            console.warn(String(error));
-            splitter.postMessage({ inputFailed: true });
-            return;
-          }
-          if (bytes === null) {
-            break;
-          }
-          splitter.postMessage({ bytes }, [bytes]);
-          sent += 1;
-        }
-        splitter.postMessage({ finish: true });
-      })();
-    });
+  // Hands `bytes` to the WebAssembly piece by piece; false when the run has failed.
+  function feed(bytes) {
+    const at = tavrelin._tavrelinBuffer(PIECE_SIZE);
+    for (let offset = 0; offset < bytes.length; offset += PIECE_SIZE) {
+      const piece = bytes.subarray(offset, offset + PIECE_SIZE);
+      // The heap may have grown since the last piece: its view is taken afresh.
+      tavrelin.HEAPU8.set(piece, at);
+      if (!tavrelin._tavrelinFeed(piece.length)) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // Runs the console tool's run on `file`: the same banner, messages and missions.
   async function split(file) {
     busy = "split";
     shown = null;
+    collected = [];
+    pending = null;
     listMissions([]);
     download.disabled = saveFolder.disabled = true;
     actions.hidden = true;
@@ -273,12 +242,51 @@ postMessage({ ready: true });`;
     source.textContent = `${file.name}, ${numbers.format(file.size)} bytes`;
     consoleText.hidden = false;
     consoleText.textContent = "";
+    tavrelin._tavrelinStart();
+    sayRun();
 
     const started = performance.now();
     const when = Date.now();
     progress.value = 0;
-    const { done, headerSize, missions } = await splitInWorker(file, started);
+    let done = false;
+    try {
+      const reader = openReader(file);
+      let offset = 0;
+      let failed = false;
+      for (;;) {
+        let bytes;
+        try {
+          bytes = await reader.next();
+        } catch {
+          tavrelin._tavrelinInputFailed();
+          failed = true;
+          break;
+        }
+        if (bytes === null) {
+          break;
+        }
+        offset += bytes.length;
+        if (!feed(bytes)) {
+          failed = true;
+          reader.cancel();
+          break;
+        }
+        if (performance.now() - started > PROGRESS_DELAY_MS) {
+          progress.hidden = false;
+          progress.value = offset / file.size;
+        }
+      }
+      done = !failed && tavrelin._tavrelinFinish() === 1;
+    } catch (error) {
+      // Out of memory in the page, say: the mission being cut cannot be kept.
+      console.warn(String(error));
+      tavrelin._tavrelinDestinationFailed();
+    }
+    const headerSize = tavrelin._tavrelinHeaderSize();
+    const missions = collected;
+    collected = [];
     progress.hidden = true;
+    sayRun();
     shown = { file, missions, zip: missions.length > 0 ? zipOf(file, missions, when) : null };
     listMissions(missions);
     if (done) {
@@ -392,7 +400,8 @@ postMessage({ ready: true });`;
         notice,
         `Writing into ${where} failed (${error?.name ?? error}); of ${count(missions.length, "mission", "missions")}, ${kept}.`,
       );
-      splitter.postMessage({ destinationFailed: true });
+      tavrelin._tavrelinDestinationFailed();
+      sayRun();
     } finally {
       progress.hidden = true;
       idle();

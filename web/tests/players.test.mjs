@@ -13,15 +13,12 @@ test("axe-core finds nothing on a desktop and a phone, light and dark, before a 
       "after a split": () => choose(session, env("TAVRELIN_SAMPLE")),
       "after a failure": async () => {
         await page.evaluate(() => {
-          window.slice = Blob.prototype.slice;
-          Blob.prototype.slice = function unreadable(...range) {
-            const part = window.slice.apply(this, range);
-            part.arrayBuffer = () => Promise.reject(new DOMException("gone", "NotReadableError"));
-            return part;
-          };
+          window.readable = Blob.prototype.stream;
+          Blob.prototype.stream = () =>
+            new ReadableStream({ pull: (controller) => controller.error(new DOMException("gone", "NotReadableError")) });
         });
         await split(session, () => drop(session, "M7Rone", "scenario.res"));
-        await page.evaluate(() => (Blob.prototype.slice = window.slice));
+        await page.evaluate(() => (Blob.prototype.stream = window.readable));
       },
     };
     const found = [];
