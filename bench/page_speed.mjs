@@ -1,14 +1,17 @@
 #!/usr/bin/env node
-// Times the offline page against the native tool on two resource files; prints ratios.
+// Times the offline page against the native tool and against the engine's own floor; prints ratios.
 //
-//   node bench/page_speed.mjs [--runs N] [--engine chromium|firefox|webkit]
+//   node bench/page_speed.mjs [--runs N] [--engine chromium|firefox|webkit] [--ways]
 //
 // Needs the web build (cmake --workflow --preset web), which also builds the native tool it
 // compares with, and the browser. Both read the same file from /dev/shm (page cache); the
 // page's time is its split, from the first block read to its missions listed, as the page
 // measures it; the native tool's is its whole run. After each split the page's Download is
 // clicked at once, and the time until the page hands MISSIONS.zip to the browser is the
-// ZIP's wait. Each figure is the median of its runs.
+// ZIP's wait. The engine's floor is the fastest way found for it to deliver the file's bytes
+// to the page, doing nothing with them: its stream (with its own and with a reader's
+// buffers) and slices of 4 to 16 MiB, one or four at a time, on the page's thread and in a
+// worker where the engine lets a worker read the file. Each figure is the median of its runs.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -66,10 +69,110 @@ function clickDownloadWhenSplit(splitsBefore) {
   });
 }
 
+// In the page: each way of reading `window.benchFile` once through, its median time in ms
+// (null where the engine has no such way).
+async function readingTimes(runs) {
+  const file = window.benchFile;
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  // Touches one byte a page, so that no engine can skip the copy.
+  const touch = (bytes) => {
+    let sum = 0;
+    for (let i = 0; i < bytes.length; i += 4096) sum += bytes[i];
+    return sum;
+  };
+  const slices = async (size, flight) => {
+    const reads = [];
+    let at = 0;
+    const more = () => {
+      for (; reads.length < flight && at < file.size; at += size) reads.push(file.slice(at, at + size).arrayBuffer());
+    };
+    more();
+    while (reads.length > 0) {
+      const bytes = await reads.shift();
+      more();
+      touch(new Uint8Array(bytes));
+    }
+  };
+  const ways = {
+    "stream()": async () => {
+      const reader = file.stream().getReader();
+      for (let part = await reader.read(); !part.done; part = await reader.read()) touch(part.value);
+    },
+    "stream(), 4 MiB reader buffer": async () => {
+      let reader;
+      try {
+        reader = file.stream().getReader({ mode: "byob" });
+      } catch {
+        return null;
+      }
+      let buffer = new ArrayBuffer(4 << 20);
+      for (let part = await reader.read(new Uint8Array(buffer)); !part.done; part = await reader.read(new Uint8Array(buffer))) {
+        touch(part.value);
+        buffer = part.value.buffer;
+      }
+    },
+  };
+  for (const mib of [4, 8, 16]) {
+    for (const flight of [1, 4]) {
+      ways[`${mib} MiB slices, ${flight} at a time`] = () => slices(mib << 20, flight);
+    }
+  }
+  const times = {};
+  for (const [name, way] of Object.entries(ways)) {
+    const taken = [];
+    for (let i = 0; i < runs; i++) {
+      const start = performance.now();
+      if ((await way()) === null) break;
+      taken.push(performance.now() - start);
+    }
+    times[name] = taken.length > 0 ? median(taken) : null;
+  }
+  // The same slices in a worker, timed there.
+  const worker = new Worker(
+    URL.createObjectURL(
+      new Blob(
+        [
+          `onmessage = async ({ data: { file, size, flight, runs } }) => {
+            try {
+              const taken = [];
+              for (let i = 0; i < runs; i++) {
+                const start = performance.now();
+                const reads = [];
+                let at = 0;
+                const more = () => { for (; reads.length < flight && at < file.size; at += size) reads.push(file.slice(at, at + size).arrayBuffer()); };
+                more();
+                let sum = 0;
+                while (reads.length > 0) { const bytes = new Uint8Array(await reads.shift()); more(); for (let j = 0; j < bytes.length; j += 4096) sum += bytes[j]; }
+                taken.push(performance.now() - start);
+              }
+              postMessage(taken.sort((a, b) => a - b)[Math.floor(taken.length / 2)]);
+            } catch (error) {
+              postMessage(null);
+            }
+          };`,
+        ],
+        { type: "text/javascript" },
+      ),
+    ),
+  );
+  for (const mib of [4, 8, 16]) {
+    worker.postMessage({ file, size: mib << 20, flight: 4, runs });
+    times[`${mib} MiB slices, 4 at a time, in a worker`] = await new Promise((resolve) => {
+      worker.onmessage = ({ data }) => resolve(data);
+    });
+  }
+  worker.terminate();
+  return times;
+}
+
 const work = mkdtempSync(join(existsSync("/dev/shm") ? "/dev/shm" : tmpdir(), "tavrelin-page-speed-"));
 let session;
 try {
   session = await openPage();
+  // The file the page was given, for the floor's reads.
+  await session.evaluate(() =>
+    document.addEventListener("change", ({ target }) => (window.benchFile = target.files?.[0] ?? window.benchFile), true),
+  );
   for (const [label, bytes, missions] of [
     ["64 MiB, 200 missions", 64 << 20, 200],
     ["200 MB, 2,000 missions", 200_000_000, 2000],
@@ -100,12 +203,26 @@ try {
       page.push(timings[0]);
       zip.push(timings[1]);
     }
+    const reading = await session.evaluate(readingTimes, runs);
+    const [fastest, floor] = Object.entries(reading)
+      .filter(([, time]) => time !== null)
+      .sort(([, a], [, b]) => a - b)[0];
     const [pageTime, nativeTime] = [median(page), median(native)];
+    const toZip = median(page.map((time, i) => time + zip[i]));
     console.log(`${label}, ${process.env.TAVRELIN_ENGINE}, ${runs} runs each (medians):`);
     console.log(`  native tool            ${nativeTime.toFixed(1)} ms`);
+    console.log(`  engine's floor         ${floor.toFixed(1)} ms (${fastest})`);
     console.log(`  page's split           ${pageTime.toFixed(1)} ms`);
     console.log(`  page / native          ${(pageTime / nativeTime).toFixed(2)}x`);
+    console.log(`  page / engine's floor  ${(pageTime / floor).toFixed(2)}x`);
+    console.log(`  floor / native         ${(floor / nativeTime).toFixed(2)}x`);
     console.log(`  ZIP after the split    ${median(zip).toFixed(1)} ms`);
+    console.log(`  split to ZIP / native  ${(toZip / nativeTime).toFixed(2)}x`);
+    if (process.argv.includes("--ways")) {
+      for (const [way, time] of Object.entries(reading)) {
+        console.log(`    ${way.padEnd(40)} ${time === null ? "none" : `${time.toFixed(1)} ms`}`);
+      }
+    }
     rmSync(game, { recursive: true, force: true });
   }
 } finally {

@@ -1,4 +1,4 @@
-// The page's CRC-32 against known answers: the standard check value, and zlib's for lengths around its 8-byte steps.
+// The page's CRC-32 against known answers: the standard check value, and zlib's for lengths around its 16-byte steps.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,0 +1,40 @@
+/* The page's memchr: sixteen bytes a comparison, where Emscripten's C library compares four.
+   The splitter looks for each mission mark's first byte with memchr, and in WebAssembly that
+   search was a quarter of the split's time. Linked before the C library, this one is used. */
+#include <stddef.h>
+#include <stdint.h>
+#include <wasm_simd128.h>
+
+void* memchr(const void* source, int c, size_t n) {
+    const unsigned char* p = source;
+    const unsigned char byte = (unsigned char)c;
+    /* Up to a 16-byte boundary a byte at a time: an aligned load that holds one byte of the
+       input lies inside WebAssembly's memory, which grows in 64 KiB pages. */
+    for (; n > 0 && ((uintptr_t)p & 15) != 0; ++p, --n) {
+        if (*p == byte) {
+            return (void*)p;
+        }
+    }
+    const v128_t needle = wasm_i8x16_splat((int8_t)byte);
+    for (; n >= 64; p += 64, n -= 64) {
+        const v128_t a = wasm_i8x16_eq(wasm_v128_load(p), needle);
+        const v128_t b = wasm_i8x16_eq(wasm_v128_load(p + 16), needle);
+        const v128_t d = wasm_i8x16_eq(wasm_v128_load(p + 32), needle);
+        const v128_t e = wasm_i8x16_eq(wasm_v128_load(p + 48), needle);
+        if (wasm_v128_any_true(wasm_v128_or(wasm_v128_or(a, b), wasm_v128_or(d, e)))) {
+            break;
+        }
+    }
+    for (; n >= 16; p += 16, n -= 16) {
+        const uint32_t found = (uint32_t)wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(p), needle));
+        if (found != 0) {
+            return (void*)(p + __builtin_ctz(found));
+        }
+    }
+    for (; n > 0; ++p, --n) {
+        if (*p == byte) {
+            return (void*)p;
+        }
+    }
+    return NULL;
+}
