@@ -9,7 +9,7 @@ namespace tavrelin {
 
 // Sixteen tables, so that sixteen bytes cost sixteen lookups with no dependency on each other
 // and one on the previous step: WebAssembly has no CRC instruction, and in every engine the
-// CRC is most of what the page computes per byte (eight tables took a third longer).
+// CRC is most of what the page computes per byte.
 using Crc32Tables = std::array<std::array<std::uint32_t, 256>, 16>;
 
 constexpr Crc32Tables makeCrc32Tables() {
