@@ -1,6 +1,6 @@
 /* The page's memchr: sixteen bytes a comparison, where Emscripten's C library compares four.
-   The splitter looks for each mission mark's first byte with memchr, and in WebAssembly that
-   search was a quarter of the split's time. Linked before the C library, this one is used. */
+   The splitter looks for each mission mark's first byte with memchr; on random bytes this one
+   took a third off the WebAssembly's split and CRC. Linked before the C library, it is used. */
 #include <stddef.h>
 #include <stdint.h>
 #include <wasm_simd128.h>
@@ -8,8 +8,8 @@
 void* memchr(const void* source, int c, size_t n) {
     const unsigned char* p = source;
     const unsigned char byte = (unsigned char)c;
-    /* Up to a 16-byte boundary a byte at a time: an aligned load that holds one byte of the
-       input lies inside WebAssembly's memory, which grows in 64 KiB pages. */
+    /* Up to a 16-byte boundary a byte at a time, so that the wide loads are aligned; each of
+       them lies inside the input. */
     for (; n > 0 && ((uintptr_t)p & 15) != 0; ++p, --n) {
         if (*p == byte) {
             return (void*)p;
