@@ -34,6 +34,9 @@ inline constexpr Crc32Tables kCrc32Tables = makeCrc32Tables();
 
 class Crc32 {
 public:
+    // A CRC that goes on from `value`, the CRC-32 of the bytes before.
+    explicit Crc32(std::uint32_t value = 0) : crc_(value) {}
+
     void update(const std::uint8_t* data, std::size_t size) {
         const auto& t = kCrc32Tables;
         std::uint32_t crc = ~crc_;

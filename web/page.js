@@ -1,15 +1,14 @@
 // Tavrelin's page: hands the chosen file to the splitter a piece at a time and offers its missions.
-/* global createTavrelin, tavrelinZip */
+/* global tavrelinZip */
 
-// The file is read as a stream, which the browser fills while the page splits what it has,
-// into one buffer of 4 MiB used again and again where the browser can (Chromium and Firefox),
-// so that no garbage piles up; with 1 MiB, Chromium's reader now and then never resolved in
-// long runs of reads. Slices read four at a time arrive faster in every engine, but the split
-// on the page's thread did not finish sooner for it. What the browser delivers is handed to
-// the WebAssembly in pieces of at most 256 KiB, which stay in the processor's cache while the
-// splitter and the CRC-32 pass over them; WebAssembly's memory holds one piece.
-const READ_SIZE = 4 << 20;
-const PIECE_SIZE = 256 << 10;
+// The file is read in slices of 8 MiB, four at a time: in every engine that delivers a local
+// file's bytes fastest, and reads made one at a time are several times slower. Each block goes,
+// its buffer transferred, to a worker that splits it and then to one that computes its CRC-32s,
+// so that reading, splitting and summing overlap; the page holds at most four blocks read and
+// not yet summed beside the four being read, 64 MiB.
+const READ_SIZE = 8 << 20;
+const IN_FLIGHT = 4;
+const AHEAD = 4;
 const PROGRESS_DELAY_MS = 200;
 
 const $ = (selector) => document.querySelector(selector);
@@ -37,13 +36,33 @@ function show(element, text) {
 const numbers = new Intl.NumberFormat("en-US");
 const count = (n, one, many) => `${numbers.format(n)} ${n === 1 ? one : many}`;
 
-// Whether the page can run at all: an old browser gets a sentence instead of a silent page.
-async function startWebAssembly() {
+// The splitter runs in a worker made of the WebAssembly's script and the worker's own, both in
+// the page, and so do the workers that compute the ZIP's CRC-32s; each says it is ready once
+// the WebAssembly is compiled. An old browser, or one without WebAssembly's SIMD, gets a
+// sentence instead of a silent page.
+function startWorker(script) {
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(script);
+    worker.onerror = (event) => reject(new Error(event.message ?? "a worker failed"));
+    worker.onmessage = ({ data }) => (data.ready ? resolve(worker) : reject(new Error(data.unusable)));
+  });
+}
+
+// One CRC worker per processor beside the page's and the splitter's, at least one and at most
+// three.
+const CRC_WORKERS = Math.max(1, Math.min(3, (navigator.hardwareConcurrency ?? 2) - 2));
+
+async function startSplitter() {
   try {
-    if (typeof WebAssembly !== "object" || typeof createTavrelin !== "function") {
-      throw new Error("no WebAssembly");
+    if (typeof WebAssembly !== "object" || typeof Worker !== "function") {
+      throw new Error("no WebAssembly or no workers");
     }
-    return await createTavrelin();
+    const code = `${$("#tavrelin-wasm").textContent}\n${$("#split-source").textContent}`;
+    const script = URL.createObjectURL(new Blob([code], { type: "text/javascript" }));
+    const [splitter, ...crcWorkers] = await Promise.all(
+      Array.from({ length: 1 + CRC_WORKERS }, () => startWorker(script)),
+    );
+    return { splitter, crcWorkers };
   } catch (error) {
     console.warn(String(error));
     $("#unsupported").hidden = false;
@@ -53,16 +72,29 @@ async function startWebAssembly() {
   }
 }
 
-const tavrelin = await startWebAssembly();
-if (tavrelin) {
-  start(tavrelin);
+const workers = await startSplitter();
+if (workers) {
+  start(workers);
 }
 
-function start(tavrelin) {
-  // Shows what the run has said since it was last asked; the page has no texts of its own.
-  const sayRun = () => {
-    consoleText.textContent += tavrelin.UTF8ToString(tavrelin._tavrelinText());
+function start({ splitter, crcWorkers }) {
+  // What the workers say goes to the split that waits on them; the run's text goes on screen
+  // whenever it comes, a failed folder write's included.
+  let listener = () => {};
+  splitter.onmessage = ({ data }) => {
+    if (data.text) {
+      consoleText.textContent += data.text;
+    }
+    listener(data);
   };
+  let crcListener = () => {};
+  for (const worker of crcWorkers) {
+    worker.onmessage = ({ data }) => crcListener(data);
+    worker.onerror = (event) => {
+      console.warn(event.message);
+      crcListener({ failed: true });
+    };
+  }
 
   // The split whose missions are listed: { file, missions: [{ name, start, end, crc }] }.
   // Actions take it when they are clicked, so a later split does not change what they save.
@@ -83,20 +115,6 @@ function start(tavrelin) {
     download.disabled = saveFolder.disabled = !shown || shown.missions.length === 0;
     show(refusal, "");
   }
-
-  // Each mission's place in the file, its size and its CRC-32 come from the WebAssembly.
-  let collected = [];
-  let pending = null;
-  tavrelin.onMissionBegin = (name) => {
-    pending = name;
-  };
-  tavrelin.onMissionCommit = (start, size, crc) => {
-    collected.push({ name: pending, start, end: start + size, crc });
-    pending = null;
-  };
-  tavrelin.onMissionDiscard = () => {
-    pending = null;
-  };
 
   // Each split's MISSIONS.zip is built as soon as the split ends, in a worker where the browser
   // allows one: in Chromium every slice of a file costs a trip to the browser process (about
@@ -179,60 +197,142 @@ postMessage({ ready: true });`;
     setTimeout(() => URL.revokeObjectURL(url), 60_000);
   }
 
-  // The bytes of `file` in order: next() gives the next of them, valid until it is called
-  // again, or null at the end, and rejects if the file cannot be read on.
+  // The bytes of `file` in order: next() gives the next block as an ArrayBuffer, or null at
+  // the end, and rejects if the file cannot be read on. A block shorter than asked (the file
+  // shrank after it was chosen) is given, and the read after it fails.
   function openReader(file) {
-    const stream = file.stream();
-    let byob = null;
-    try {
-      byob = stream.getReader({ mode: "byob" });
-    } catch {
-      // WebKit's Blob streams have no reader of their own buffers.
-    }
-    if (byob) {
-      let buffer = new ArrayBuffer(READ_SIZE);
-      return {
-        async next() {
-          const { done, value } = await byob.read(new Uint8Array(buffer));
-          if (done) {
-            return null;
-          }
-          buffer = value.buffer;
-          return value;
-        },
-        cancel: () => byob.cancel().catch(() => {}),
-      };
-    }
-    const reader = stream.getReader();
+    const reads = [];
+    let at = 0;
+    let cut = false;
+    const readMore = () => {
+      for (; reads.length < IN_FLIGHT && at < file.size; at += READ_SIZE) {
+        const read = file.slice(at, at + READ_SIZE).arrayBuffer();
+        // A failure is the caller's to see once it asks for that block; the reads after it
+        // may fail too, unasked.
+        read.catch(() => {});
+        reads.push({ read, size: Math.min(READ_SIZE, file.size - at) });
+      }
+    };
+    readMore();
     return {
-      next: async () => {
-        const { done, value } = await reader.read();
-        return done ? null : value;
+      async next() {
+        if (cut) {
+          throw new DOMException(`${file.name} ended before its size`, "NotReadableError");
+        }
+        if (reads.length === 0) {
+          return null;
+        }
+        const { read, size } = reads.shift();
+        const bytes = await read;
+        cut = bytes.byteLength !== size;
+        readMore();
+        return bytes;
       },
-      cancel: () => reader.cancel().catch(() => {}),
     };
   }
 
-  // Hands `bytes` to the WebAssembly piece by piece; false when the run has failed.
-  function feed(bytes) {
-    const at = tavrelin._tavrelinBuffer(PIECE_SIZE);
-    for (let offset = 0; offset < bytes.length; offset += PIECE_SIZE) {
-      const piece = bytes.subarray(offset, offset + PIECE_SIZE);
-      // The heap may have grown since the last piece: its view is taken afresh.
-      tavrelin.HEAPU8.set(piece, at);
-      if (!tavrelin._tavrelinFeed(piece.length)) {
-        return false;
+  // Each mission's CRC-32, from the CRCs of the runs of its bytes between block edges and
+  // the places where missions start and end, keyed by where each run starts.
+  function withCrcs(missions, runs) {
+    return missions.map((mission) => {
+      let crc = 0;
+      for (let at = mission.start; at < mission.end; ) {
+        const run = runs.get(at);
+        crc = tavrelinZip.crc32Combine(crc, run.crc, run.size);
+        at += run.size;
       }
-    }
-    return true;
+      return { ...mission, crc };
+    });
+  }
+
+  // Splits `file` in the workers: each block read goes to the splitter, which passes it on to
+  // a CRC worker. The run's text goes on screen as it comes, and the promise gives the split's
+  // end, { done, headerSize, missions: [{ name, start, end, crc }] }, once every CRC is in.
+  function splitInWorkers(file, started) {
+    return new Promise((resolve) => {
+      let sent = 0;
+      // Blocks handed to a CRC worker, and those whose CRCs are in.
+      let toSum = 0;
+      let summed = 0;
+      let failed = false;
+      let crcFailed = false;
+      let ended = null;
+      const runs = new Map();
+      let wake = () => {};
+      const settle = () => {
+        if (!ended || (summed < toSum && !crcFailed)) {
+          return;
+        }
+        listener = crcListener = () => {};
+        if (crcFailed) {
+          // Without their CRCs the missions cannot be zipped: the run says it could not keep them.
+          splitter.postMessage({ destinationFailed: true });
+          resolve({ ...ended, done: false, missions: [] });
+        } else {
+          resolve({ ...ended, missions: withCrcs(ended.missions, runs) });
+        }
+      };
+      listener = (data) => {
+        failed ||= Boolean(data.failed);
+        if (data.block) {
+          crcWorkers[toSum % crcWorkers.length].postMessage({ block: data.block }, [data.block.bytes]);
+          toSum += 1;
+        }
+        if (data.fed !== undefined && performance.now() - started > PROGRESS_DELAY_MS) {
+          progress.hidden = false;
+          progress.value = data.fed / file.size;
+        }
+        if (data.end) {
+          ended = data.end;
+          settle();
+        }
+        wake();
+      };
+      crcListener = (data) => {
+        crcFailed ||= Boolean(data.failed);
+        if (data.segments) {
+          summed += 1;
+          for (const run of data.segments) {
+            runs.set(run.at, run);
+          }
+        }
+        settle();
+        wake();
+      };
+      splitter.postMessage({ start: true });
+      (async () => {
+        const reader = openReader(file);
+        for (;;) {
+          // The blocks read and not yet summed are all the page holds of the file.
+          while (!failed && !crcFailed && sent - summed >= AHEAD) {
+            await new Promise((resolve) => (wake = resolve));
+          }
+          if (failed || crcFailed) {
+            break;
+          }
+          let bytes;
+          try {
+            bytes = await reader.next();
+          } catch (error) {
+            console.warn(String(error));
+            splitter.postMessage({ inputFailed: true });
+            return;
+          }
+          if (bytes === null) {
+            break;
+          }
+          splitter.postMessage({ bytes }, [bytes]);
+          sent += 1;
+        }
+        splitter.postMessage({ finish: true });
+      })();
+    });
   }
 
   // Runs the console tool's run on `file`: the same banner, messages and missions.
   async function split(file) {
     busy = "split";
     shown = null;
-    collected = [];
-    pending = null;
     listMissions([]);
     download.disabled = saveFolder.disabled = true;
     actions.hidden = true;
@@ -242,51 +342,12 @@ postMessage({ ready: true });`;
     source.textContent = `${file.name}, ${numbers.format(file.size)} bytes`;
     consoleText.hidden = false;
     consoleText.textContent = "";
-    tavrelin._tavrelinStart();
-    sayRun();
 
     const started = performance.now();
     const when = Date.now();
     progress.value = 0;
-    let done = false;
-    try {
-      const reader = openReader(file);
-      let offset = 0;
-      let failed = false;
-      for (;;) {
-        let bytes;
-        try {
-          bytes = await reader.next();
-        } catch {
-          tavrelin._tavrelinInputFailed();
-          failed = true;
-          break;
-        }
-        if (bytes === null) {
-          break;
-        }
-        offset += bytes.length;
-        if (!feed(bytes)) {
-          failed = true;
-          reader.cancel();
-          break;
-        }
-        if (performance.now() - started > PROGRESS_DELAY_MS) {
-          progress.hidden = false;
-          progress.value = offset / file.size;
-        }
-      }
-      done = !failed && tavrelin._tavrelinFinish() === 1;
-    } catch (error) {
-      // Out of memory in the page, say: the mission being cut cannot be kept.
-      console.warn(String(error));
-      tavrelin._tavrelinDestinationFailed();
-    }
-    const headerSize = tavrelin._tavrelinHeaderSize();
-    const missions = collected;
-    collected = [];
+    const { done, headerSize, missions } = await splitInWorkers(file, started);
     progress.hidden = true;
-    sayRun();
     shown = { file, missions, zip: missions.length > 0 ? zipOf(file, missions, when) : null };
     listMissions(missions);
     if (done) {
@@ -400,8 +461,7 @@ postMessage({ ready: true });`;
         notice,
         `Writing into ${where} failed (${error?.name ?? error}); of ${count(missions.length, "mission", "missions")}, ${kept}.`,
       );
-      tavrelin._tavrelinDestinationFailed();
-      sayRun();
+      splitter.postMessage({ destinationFailed: true });
     } finally {
       progress.hidden = true;
       idle();

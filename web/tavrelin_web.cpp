@@ -1,9 +1,11 @@
-// The page's WebAssembly entry point: pieces of the chosen file in, each mission's place and CRC-32 out.
+// The page's WebAssembly entry point: pieces of the chosen file in, each mission's place out; and CRC-32s of blocks.
 //
-// A mission is a range of the file: the page keeps, per mission, its name, where it starts,
-// its size and its CRC-32, and cuts it out of the file itself when it is saved. The page
-// writes the file into the buffer that tavrelinBuffer() returns, a piece at a time, and calls
-// tavrelinFeed(); the run, its banner and its messages are the console tool's own.
+// A mission is a range of the file: the page keeps, per mission, its name, where it starts
+// and its size, and cuts it out of the file itself when it is saved. The page writes the file
+// into the buffer that tavrelinBuffer() returns, a piece at a time, and calls tavrelinFeed();
+// the run, its banner and its messages are the console tool's own. The ZIP's CRC-32s are
+// computed by tavrelinCrc32() in other workers, on the same blocks cut where missions start
+// and end, so that the CRC, most of the work per byte, is shared among processors.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
@@ -22,17 +24,16 @@
 namespace {
 
 // clang-format off
-EM_JS(void, pageMissionBegin, (const char* name), {
-    Module.onMissionBegin(UTF8ToString(name));
+EM_JS(void, pageMissionBegin, (const char* name, double start), {
+    Module.onMissionBegin(UTF8ToString(name), start);
 });
-// The CRC goes as a double: a uint32 would reach JavaScript as a negative number.
-EM_JS(void, pageMissionCommit, (double start, double size, double crc), {
-    Module.onMissionCommit(start, size, crc);
+EM_JS(void, pageMissionCommit, (double start, double size), {
+    Module.onMissionCommit(start, size);
 });
 EM_JS(void, pageMissionDiscard, (), { Module.onMissionDiscard(); });
 // clang-format on
 
-// Missions for the page: their bytes pass through here once, for their place, size and CRC-32.
+// Missions for the page: their bytes pass through here once, for their place and size.
 class PageSink final : public tavrelin::MissionSink {
 public:
     // The piece of the file being split, and where it lies in the file.
@@ -41,28 +42,28 @@ public:
         pieceOffset_ = offset;
     }
 
+    // The page hears of a mission at its first write from the piece, which tells where it
+    // starts: a mission begins with its mark, which the splitter writes from its own copy.
     std::error_code begin(const std::string& name) override {
-        crc_ = {};
+        name_ = name;
         size_ = 0;
-        pageMissionBegin(name.c_str());
+        placed_ = false;
         return {};
     }
     std::error_code write(const std::uint8_t* data, std::size_t size) override {
-        crc_.update(data, size);
-        size_ += size;
-        // A mission's last bytes are always the piece's (its mark is not all it holds), so
-        // where they end, less its size, is where the mission starts.
-        // The mark the splitter writes from its own copy lies elsewhere; addresses, not
-        // pointers, are compared, as they may point into different objects.
+        // Addresses, not pointers, are compared, as they may point into different objects.
         const auto at = reinterpret_cast<std::uintptr_t>(data);
         const auto first = reinterpret_cast<std::uintptr_t>(piece_.data());
-        if (at >= first && at < first + piece_.size()) {
-            end_ = pieceOffset_ + (at - first) + size;
+        if (!placed_ && at >= first && at < first + piece_.size()) {
+            placed_ = true;
+            start_ = pieceOffset_ + (at - first) - size_;
+            pageMissionBegin(name_.c_str(), static_cast<double>(start_));
         }
+        size_ += size;
         return {};
     }
     std::error_code commit() override {
-        pageMissionCommit(static_cast<double>(end_ - size_), static_cast<double>(size_), crc_.value());
+        pageMissionCommit(static_cast<double>(start_), static_cast<double>(size_));
         return {};
     }
     void discard() override { pageMissionDiscard(); }
@@ -70,9 +71,10 @@ public:
 private:
     std::span<const std::uint8_t> piece_;
     std::uint64_t pieceOffset_ = 0;
-    tavrelin::Crc32 crc_;
+    std::string name_;
+    bool placed_ = false;
+    std::uint64_t start_ = 0;
     std::uint64_t size_ = 0;
-    std::uint64_t end_ = 0;
 };
 
 // What the run has said since the page last asked, and what the page was last given.
@@ -155,6 +157,14 @@ EMSCRIPTEN_KEEPALIVE void tavrelinDestinationFailed() {
 
 EMSCRIPTEN_KEEPALIVE double tavrelinHeaderSize() {
     return session ? static_cast<double>(session->run.headerSize()) : 0;
+}
+
+// The CRC-32 of bytes whose CRC so far is `before`, followed by the buffer's first `size`.
+// It goes as a double: a uint32 would reach JavaScript as a negative number.
+EMSCRIPTEN_KEEPALIVE double tavrelinCrc32(std::size_t size, std::uint32_t before) {
+    tavrelin::Crc32 crc(before);
+    crc.update(block.data(), size < block.size() ? size : block.size());
+    return crc.value();
 }
 
 }  // extern "C"

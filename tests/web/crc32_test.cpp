@@ -41,6 +41,10 @@ TEST(Crc32, KnownAnswers) {
             crc.update(data.data(), cut);
             crc.update(data.data() + cut, c.size - cut);
             EXPECT_EQ(crc.value(), c.crc) << c.size << " cut at " << cut;
+            // And a CRC that goes on from the first part's value.
+            tavrelin::Crc32 resumed(crcOf(data.data(), cut));
+            resumed.update(data.data() + cut, c.size - cut);
+            EXPECT_EQ(resumed.value(), c.crc) << c.size << " resumed at " << cut;
         }
     }
 }

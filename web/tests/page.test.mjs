@@ -144,19 +144,17 @@ test("a download saves the split it was clicked for, and a file dropped during a
 
   // A file dropped while another is being split is refused, in words that hold when both
   // are called scenario.res, and the refusal goes when that split ends. The split is held
-  // part way by a stream that waits for the test.
+  // by a first read that waits for the test.
   await session.evaluate(() => {
-    window.readable = Blob.prototype.stream;
-    Blob.prototype.stream = function held() {
-      const whole = this;
-      return new ReadableStream({
-        async start(controller) {
-          controller.enqueue(new Uint8Array(await whole.slice(0, 4).arrayBuffer()));
-          await new Promise((resolve) => (window.releaseSplit = resolve));
-          controller.enqueue(new Uint8Array(await whole.slice(4).arrayBuffer()));
-          controller.close();
-        },
-      });
+    window.slice = Blob.prototype.slice;
+    Blob.prototype.slice = function held(...range) {
+      Blob.prototype.slice = window.slice;
+      const part = window.slice.apply(this, range);
+      part.arrayBuffer = async () => {
+        await new Promise((resolve) => (window.releaseSplit = resolve));
+        return Blob.prototype.arrayBuffer.call(part);
+      };
+      return part;
     };
   });
   await split(session, async () => {
@@ -169,10 +167,7 @@ test("a download saves the split it was clicked for, and a file dropped during a
     );
     await session.evaluate(() => window.releaseSplit());
   });
-  await session.evaluate(() => {
-    Blob.prototype.stream = window.readable;
-    delete window.releaseSplit;
-  });
+  await session.evaluate(() => delete window.releaseSplit);
   assert.equal(await text(session, "#status #refusal"), "", "the refusal outlived its split");
   assert.equal(await text(session, "#status #header"), "2 missions; 0 header bytes came before the first.");
   assert.deepEqual(await listed(session), [
@@ -183,21 +178,16 @@ test("a download saves the split it was clicked for, and a file dropped during a
 });
 
 test("a file that cannot be read on gives the read-error message and keeps the missions read in full", async () => {
-  // The read fails part way, as it would for a file that changed or vanished after it was chosen.
+  // The file ends early, as one that shrank or vanished after it was chosen: a read gives
+  // its first 11 bytes.
   await session.evaluate(() => {
-    window.readable = Blob.prototype.stream;
-    Blob.prototype.stream = function failing() {
-      const head = this.slice(0, 11);
-      return new ReadableStream({
-        async start(controller) {
-          controller.enqueue(new Uint8Array(await head.arrayBuffer()));
-          controller.error(new DOMException("gone", "NotReadableError"));
-        },
-      });
+    window.slice = Blob.prototype.slice;
+    Blob.prototype.slice = function shrunk(start, end) {
+      return window.slice.call(this, start, Math.min(end, 11));
     };
   });
   await split(session, () => drop(session, "M7RoneM7RtwoM7Rthree", "scenario.res"));
-  await session.evaluate(() => (Blob.prototype.stream = window.readable));
+  await session.evaluate(() => (Blob.prototype.slice = window.slice));
   assert.match(await consoleText(session), /Extracting in progress\.\.\. \nSCENARIO\.RES can not be read\. Terminating\.\.\.\n$/);
   assert.deepEqual(await listed(session), [["almap01.alm", 9]]);
   assert.deepEqual(await session.errors(), []);

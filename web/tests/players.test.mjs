@@ -13,12 +13,15 @@ test("axe-core finds nothing on a desktop and a phone, light and dark, before a 
       "after a split": () => choose(session, env("TAVRELIN_SAMPLE")),
       "after a failure": async () => {
         await page.evaluate(() => {
-          window.readable = Blob.prototype.stream;
-          Blob.prototype.stream = () =>
-            new ReadableStream({ pull: (controller) => controller.error(new DOMException("gone", "NotReadableError")) });
+          window.slice = Blob.prototype.slice;
+          Blob.prototype.slice = function unreadable(...range) {
+            const part = window.slice.apply(this, range);
+            part.arrayBuffer = () => Promise.reject(new DOMException("gone", "NotReadableError"));
+            return part;
+          };
         });
         await split(session, () => drop(session, "M7Rone", "scenario.res"));
-        await page.evaluate(() => (Blob.prototype.stream = window.readable));
+        await page.evaluate(() => (Blob.prototype.slice = window.slice));
       },
     };
     const found = [];
