@@ -166,24 +166,45 @@ postMessage({ ready: true });`;
     return zip.catch(here);
   }
 
+  // The first rows go in at once and the rest a batch at a time after, so that laying out
+  // thousands of rows (0.1 to 0.25 s for 2,000 in each engine) does not hold up the end of
+  // the split. The promise gives true once every row is in, false if a later list replaced it.
+  const FIRST_ROWS = 100;
+  const ROWS_PER_BATCH = 500;
+  let listing = 0;
   function listMissions(missions) {
-    const rows = document.createDocumentFragment();
-    missions.forEach((mission, index) => {
-      const row = document.createElement("tr");
-      const name = document.createElement("td");
-      const save = document.createElement("button");
-      save.type = "button";
-      save.className = "mission";
-      save.dataset.index = String(index);
-      save.textContent = mission.name;
-      name.append(save);
-      const size = document.createElement("td");
-      size.textContent = numbers.format(mission.end - mission.start);
-      row.append(name, size);
-      rows.append(row);
-    });
-    list.replaceChildren(rows);
+    const rowsOf = (from, to) => {
+      const rows = document.createDocumentFragment();
+      missions.slice(from, to).forEach((mission, offset) => {
+        const row = document.createElement("tr");
+        const name = document.createElement("td");
+        const save = document.createElement("button");
+        save.type = "button";
+        save.className = "mission";
+        save.dataset.index = String(from + offset);
+        save.textContent = mission.name;
+        name.append(save);
+        const size = document.createElement("td");
+        size.textContent = numbers.format(mission.end - mission.start);
+        row.append(name, size);
+        rows.append(row);
+      });
+      return rows;
+    };
+    const generation = ++listing;
+    list.replaceChildren(rowsOf(0, FIRST_ROWS));
     table.hidden = help.hidden = missions.length === 0;
+    return new Promise((resolve) => {
+      const more = (from) => {
+        if (generation !== listing || from >= missions.length) {
+          resolve(generation === listing);
+          return;
+        }
+        list.append(rowsOf(from, from + ROWS_PER_BATCH));
+        setTimeout(() => more(from + ROWS_PER_BATCH));
+      };
+      setTimeout(() => more(FIRST_ROWS));
+    });
   }
 
   function saveBlob(blob, name) {
@@ -349,7 +370,7 @@ postMessage({ ready: true });`;
     const { done, headerSize, missions } = await splitInWorkers(file, started);
     progress.hidden = true;
     shown = { file, missions, zip: missions.length > 0 ? zipOf(file, missions, when) : null };
-    listMissions(missions);
+    const listed = listMissions(missions);
     if (done) {
       if (missions.length === 0) {
         show(verdict, "This file holds no mission mark, so it is probably not the game's resource file.");
@@ -368,9 +389,14 @@ postMessage({ ready: true });`;
     if (missions.length > 0 && actions.getBoundingClientRect().bottom > window.innerHeight) {
       actions.scrollIntoView({ block: "nearest" });
     }
-    // How many splits have ended and how long the last one took, for whoever waits on the
-    // page (its tests and its benchmark).
+    // How long the last split took to its first rows and to its whole list, and how many
+    // splits have ended with their lists, for whoever waits on the page (its tests and its
+    // benchmark).
     document.body.dataset.splitMilliseconds = String(performance.now() - started);
+    if (!(await listed)) {
+      return;
+    }
+    document.body.dataset.listMilliseconds = String(performance.now() - started);
     document.body.dataset.splits = String(Number(document.body.dataset.splits ?? 0) + 1);
   }
 
