@@ -5,10 +5,10 @@
 //
 // Needs the web build (cmake --workflow --preset web), which also builds the native tool it
 // compares with, and the browser. Both read the same file from /dev/shm (page cache); the
-// page's time is its split, from the first block read to its missions listed, as the page
-// measures it; the native tool's is its whole run. After each split the page's Download is
-// clicked at once, and the time until the page hands MISSIONS.zip to the browser is the
-// ZIP's wait. The engine's floor is the fastest way found for it to deliver the file's bytes
+// page's time is its split, from the first block read to Done, Download and the first rows
+// of the list, as the page measures it (and, apart, to the whole list); the native tool's is
+// its whole run. After each split the page's Download is clicked at once, and the time until
+// the page hands MISSIONS.zip to the browser is the ZIP's wait. The engine's floor is the fastest way found for it to deliver the file's bytes
 // to the page, doing nothing with them: its stream (with its own and with a reader's
 // buffers) and slices of 4 to 16 MiB, one or four at a time, on the page's thread and in a
 // worker where the engine lets a worker read the file. Each figure is the median of its runs.
@@ -48,12 +48,13 @@ const { openPage, split } = await import("../web/tests/browser.mjs");
 const runs = Number(option("--runs", 7));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// Clicks Download the moment the split ends and measures, in the page, until the ZIP is handed
-// to the browser (the link's click); the saving itself is the browser's.
-function clickDownloadWhenSplit(splitsBefore) {
+// Clicks Download the moment the split ends (its first rows listed, Download enabled) and
+// measures, in the page, until the ZIP is handed to the browser (the link's click); the saving
+// itself is the browser's.
+function clickDownloadWhenSplit() {
   return new Promise((resolve) => {
     const poll = () => {
-      if (Number(document.body.dataset.splits ?? 0) <= splitsBefore) {
+      if (!document.body.dataset.splitMilliseconds) {
         setTimeout(poll, 1);
         return;
       }
@@ -193,15 +194,17 @@ try {
 
     const page = [];
     const zip = [];
+    const whole = [];
     for (let i = 0; i < runs; i++) {
-      const before = await session.evaluate(() => Number(document.body.dataset.splits ?? 0));
+      await session.evaluate(() => delete document.body.dataset.splitMilliseconds);
       let timings;
       await split(session, async () => {
         await session.choose(input);
-        timings = await session.evaluate(clickDownloadWhenSplit, before);
+        timings = await session.evaluate(clickDownloadWhenSplit);
       });
       page.push(timings[0]);
       zip.push(timings[1]);
+      whole.push(await session.evaluate(() => Number(document.body.dataset.listMilliseconds)));
     }
     const reading = await session.evaluate(readingTimes, runs);
     const [fastest, floor] = Object.entries(reading)
@@ -215,6 +218,7 @@ try {
     console.log(`  page's split           ${pageTime.toFixed(1)} ms`);
     console.log(`  page / native          ${(pageTime / nativeTime).toFixed(2)}x`);
     console.log(`  page / engine's floor  ${(pageTime / floor).toFixed(2)}x`);
+    console.log(`  whole list / floor     ${(median(whole) / floor).toFixed(2)}x`);
     console.log(`  floor / native         ${(floor / nativeTime).toFixed(2)}x`);
     console.log(`  ZIP after the split    ${median(zip).toFixed(1)} ms`);
     console.log(`  split to ZIP / native  ${(toZip / nativeTime).toFixed(2)}x`);
