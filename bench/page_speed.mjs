@@ -74,14 +74,14 @@ function clickDownloadWhenSplit() {
 // (null where the engine has no such way).
 async function readingTimes(runs) {
   const file = window.benchFile;
-  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  // These three go into a worker too, as their source: they use nothing around them.
   // Touches one byte a page, so that no engine can skip the copy.
-  const touch = (bytes) => {
+  function touch(bytes) {
     let sum = 0;
     for (let i = 0; i < bytes.length; i += 4096) sum += bytes[i];
     return sum;
-  };
-  const slices = async (size, flight) => {
+  }
+  async function slices(file, size, flight) {
     const reads = [];
     let at = 0;
     const more = () => {
@@ -93,7 +93,17 @@ async function readingTimes(runs) {
       more();
       touch(new Uint8Array(bytes));
     }
-  };
+  }
+  // The median of `runs` runs of `way`, or null if it gives null (the engine has no such way).
+  async function timed(way, runs) {
+    const taken = [];
+    for (let i = 0; i < runs; i++) {
+      const start = performance.now();
+      if ((await way()) === null) return null;
+      taken.push(performance.now() - start);
+    }
+    return taken.sort((a, b) => a - b)[Math.floor(taken.length / 2)];
+  }
   const ways = {
     "stream()": async () => {
       const reader = file.stream().getReader();
@@ -115,47 +125,23 @@ async function readingTimes(runs) {
   };
   for (const mib of [4, 8, 16]) {
     for (const flight of [1, 4]) {
-      ways[`${mib} MiB slices, ${flight} at a time`] = () => slices(mib << 20, flight);
+      ways[`${mib} MiB slices, ${flight} at a time`] = () => slices(file, mib << 20, flight);
     }
   }
   const times = {};
   for (const [name, way] of Object.entries(ways)) {
-    const taken = [];
-    for (let i = 0; i < runs; i++) {
-      const start = performance.now();
-      if ((await way()) === null) break;
-      taken.push(performance.now() - start);
-    }
-    times[name] = taken.length > 0 ? median(taken) : null;
+    times[name] = await timed(way, runs);
   }
-  // The same slices in a worker, timed there.
-  const worker = new Worker(
-    URL.createObjectURL(
-      new Blob(
-        [
-          `onmessage = async ({ data: { file, size, flight, runs } }) => {
-            try {
-              const taken = [];
-              for (let i = 0; i < runs; i++) {
-                const start = performance.now();
-                const reads = [];
-                let at = 0;
-                const more = () => { for (; reads.length < flight && at < file.size; at += size) reads.push(file.slice(at, at + size).arrayBuffer()); };
-                more();
-                let sum = 0;
-                while (reads.length > 0) { const bytes = new Uint8Array(await reads.shift()); more(); for (let j = 0; j < bytes.length; j += 4096) sum += bytes[j]; }
-                taken.push(performance.now() - start);
-              }
-              postMessage(taken.sort((a, b) => a - b)[Math.floor(taken.length / 2)]);
-            } catch (error) {
-              postMessage(null);
-            }
-          };`,
-        ],
-        { type: "text/javascript" },
-      ),
-    ),
-  );
+  // The same slices in a worker, timed there; a worker that may not read the file says null.
+  const script = `${touch}\n${slices}\n${timed}
+onmessage = async ({ data: { file, size, flight, runs } }) => {
+  try {
+    postMessage(await timed(() => slices(file, size, flight), runs));
+  } catch {
+    postMessage(null);
+  }
+};`;
+  const worker = new Worker(URL.createObjectURL(new Blob([script], { type: "text/javascript" })));
   for (const mib of [4, 8, 16]) {
     worker.postMessage({ file, size: mib << 20, flight: 4, runs });
     times[`${mib} MiB slices, 4 at a time, in a worker`] = await new Promise((resolve) => {
