@@ -1,6 +1,6 @@
 // Makes tavrelin.html: the page's template with its styles, its icon, the WebAssembly module,
-// the split worker, the ZIP writer and the page's script written into it, so that one file opened from disk is
-// the whole page.
+// the split worker, the ZIP writer and the page's script written into it, so that one file
+// opened from disk is the whole page.
 //
 //   node assemble.mjs TEMPLATE STYLE ICON_SVG WASM_JS SPLIT_WORKER_JS ZIP_JS PAGE_JS OUTPUT
 import { readFileSync, writeFileSync } from "node:fs";
