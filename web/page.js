@@ -435,6 +435,26 @@ postMessage({ ready: true });`;
     }
   }
 
+  // One mission into the folder `out`: a writable goes to its file only at close(), so the
+  // file is replaced only once it is written in full.
+  async function writeMission(out, file, mission) {
+    const handle = await out.getFileHandle(mission.name, { create: true });
+    const writable = await handle.createWritable();
+    try {
+      await writable.write(file.slice(mission.start, mission.end));
+      await writable.close();
+    } catch (error) {
+      await writable.abort().catch(() => {});
+      throw error;
+    }
+  }
+
+  // Chromium checks the files it closes and now and then holds a close for 5 s; closes made
+  // together wait together. Measured with 50 kB missions: 87 took 68 s one at a time and
+  // 1.2 s all at once, 2,000 took 54 s 256 at a time and 10 s all at once. So the missions
+  // are written all at once, up to this many.
+  const WRITES_AT_ONCE = 2000;
+
   // The console tool's way, where the browser allows it: MISSIONS/ in a folder of the
   // player's choosing, each file replaced only once it is written in full. Nothing else can
   // be started meanwhile, the picker's time included.
@@ -448,6 +468,8 @@ postMessage({ ready: true });`;
     show(notice, "");
     let written = 0;
     let where = "the folder";
+    // The mission whose write failed first, once one has; no write starts after it.
+    let failed = null;
     try {
       let folder;
       try {
@@ -464,28 +486,49 @@ postMessage({ ready: true });`;
       const out = await folder.getDirectoryHandle("MISSIONS", { create: true });
       progress.value = 0;
       progress.hidden = false;
-      for (const mission of missions) {
-        show(notice, `Writing ${mission.name}, ${numbers.format(written + 1)} of ${numbers.format(missions.length)}…`);
-        const handle = await out.getFileHandle(mission.name, { create: true });
-        const writable = await handle.createWritable();
-        try {
-          await writable.write(file.slice(mission.start, mission.end));
-          await writable.close();
-        } catch (error) {
-          await writable.abort().catch(() => {});
-          throw error;
+      // The progress line names the first mission not yet written, and counts it after the
+      // ones that are.
+      const done = new Uint8Array(missions.length);
+      let first = 0;
+      const sayProgress = () => {
+        while (done[first]) {
+          first += 1;
         }
-        written += 1;
-        progress.value = written / missions.length;
+        const of = `${numbers.format(written + 1)} of ${numbers.format(missions.length)}`;
+        show(notice, `Writing ${missions[first].name}, ${of}…`);
+      };
+      sayProgress();
+      let next = 0;
+      const writer = async () => {
+        while (!failed && next < missions.length) {
+          const index = next++;
+          try {
+            await writeMission(out, file, missions[index]);
+          } catch (error) {
+            failed ??= { mission: missions[index], error };
+            return;
+          }
+          done[index] = 1;
+          written += 1;
+          progress.value = written / missions.length;
+          if (!failed && written < missions.length) {
+            sayProgress();
+          }
+        }
+      };
+      await Promise.all(Array.from({ length: Math.min(WRITES_AT_ONCE, missions.length) }, writer));
+      if (failed) {
+        throw failed.error;
       }
       show(notice, `${count(written, "mission", "missions")} written to ${where}.`);
       consoleText.textContent += `Written to ${where}.\n`;
     } catch (error) {
       console.warn(String(error));
-      const kept = written === 0 ? "none was written" : `the first ${count(written, "was", "were")} written`;
+      const what = failed ? `Writing ${failed.mission.name} into ${where}` : `Writing into ${where}`;
+      const kept = written === 0 ? "none was written" : `${count(written, "was", "were")} written`;
       show(
         notice,
-        `Writing into ${where} failed (${error?.name ?? error}); of ${count(missions.length, "mission", "missions")}, ${kept}.`,
+        `${what} failed (${error?.name ?? error}); of ${count(missions.length, "mission", "missions")}, ${kept}.`,
       );
       splitter.postMessage({ destinationFailed: true });
     } finally {

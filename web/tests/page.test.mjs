@@ -280,7 +280,8 @@ test("the folder write shows its progress, cannot be started twice, and says wha
   await fakeFolder(session, { holdAt: "almap03.alm" });
   await session.click("#save-folder");
   await waitFor(session, () => typeof window.releaseWrite === "function");
-  assert.equal(await text(session, "#status #notice"), "Writing almap03.alm, 3 of 6…");
+  // The missions are written together: the others finish, and the line names the one held.
+  await waitFor(session, () => document.querySelector("#notice").textContent === "Writing almap03.alm, 6 of 6…");
   assert.deepEqual(
     await session.evaluate(() => ["#download", "#save-folder", "#scenario"].map((s) => document.querySelector(s).disabled)),
     [true, true, true],
@@ -292,7 +293,7 @@ test("the folder write shows its progress, cannot be started twice, and says wha
     await text(session, "#status #refusal"),
     "Still writing MISSIONS into the folder; choose the file again once that is done.",
   );
-  assert.equal(await text(session, "#status #notice"), "Writing almap03.alm, 3 of 6…");
+  assert.equal(await text(session, "#status #notice"), "Writing almap03.alm, 6 of 6…");
   await session.evaluate(() => window.releaseWrite());
   await waitFor(session, () => !document.querySelector("#save-folder").disabled);
   assert.equal(await text(session, "#status #notice"), "6 missions written to game/MISSIONS.");
@@ -307,14 +308,19 @@ test("the folder write shows its progress, cannot be started twice, and says wha
     byName([...native.missions].map(([name, bytes]) => [name, bytes.toString("hex")])),
   );
 
-  // A failure part way: the destination message, and a sentence saying what was written.
+  // A failure part way: the destination message, and a sentence saying which mission failed
+  // and how many were written; the others, begun with it, are written in full.
   await fakeFolder(session, { failAt: "almap04.alm" });
   await session.click("#save-folder");
   await waitFor(session, () => document.querySelector("#console").textContent.endsWith("Terminating...\n"));
   assert.match(await consoleText(session), /\n\nDestination file can not be created\. Terminating\.\.\.\n$/);
   assert.equal(
     await text(session, "#status #notice"),
-    "Writing into game/MISSIONS failed (NotAllowedError); of 6 missions, the first 3 were written.",
+    "Writing almap04.alm into game/MISSIONS failed (NotAllowedError); of 6 missions, 5 were written.",
+  );
+  assert.deepEqual(
+    await session.evaluate(() => Object.keys(window.folderFiles).sort()),
+    ["almap01.alm", "almap02.alm", "almap03.alm", "almap05.alm", "almap06.alm"],
   );
 
   // A cancelled picker says nothing; one that fails says so.
