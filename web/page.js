@@ -167,7 +167,7 @@ postMessage({ ready: true });`;
   }
 
   // The first rows go in at once and the rest a batch at a time after, so that laying out
-  // thousands of rows (0.1 to 0.25 s for 2,000 in each engine) does not hold up the end of
+  // thousands of rows (0.06 to 0.25 s for 2,000 in each engine) does not hold up the end of
   // the split. The promise gives true once every row is in, false if a later list replaced it.
   const FIRST_ROWS = 100;
   const ROWS_PER_BATCH = 500;
