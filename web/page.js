@@ -7,6 +7,9 @@
 // so that reading, splitting and summing overlap; the page holds at most four blocks read and
 // not yet summed beside the four being read, 64 MiB.
 const READ_SIZE = 8 << 20;
+// The file's last 8 MiB are read in slices of 1 MiB, so that what is left to split and sum
+// once the last bytes are in is small.
+const LAST_READ_SIZE = 1 << 20;
 const IN_FLIGHT = 4;
 const AHEAD = 4;
 const PROGRESS_DELAY_MS = 200;
@@ -226,12 +229,14 @@ postMessage({ ready: true });`;
     let at = 0;
     let cut = false;
     const readMore = () => {
-      for (; reads.length < IN_FLIGHT && at < file.size; at += READ_SIZE) {
-        const read = file.slice(at, at + READ_SIZE).arrayBuffer();
+      while (reads.length < IN_FLIGHT && at < file.size) {
+        const size = Math.min(file.size - at > READ_SIZE ? READ_SIZE : LAST_READ_SIZE, file.size - at);
+        const read = file.slice(at, at + size).arrayBuffer();
         // A failure is the caller's to see once it asks for that block; the reads after it
         // may fail too, unasked.
         read.catch(() => {});
-        reads.push({ read, size: Math.min(READ_SIZE, file.size - at) });
+        reads.push({ read, size });
+        at += size;
       }
     };
     readMore();
@@ -255,15 +260,16 @@ postMessage({ ready: true });`;
   // Each mission's CRC-32, from the CRCs of the runs of its bytes between block edges and
   // the places where missions start and end, keyed by where each run starts.
   function withCrcs(missions, runs) {
-    return missions.map((mission) => {
+    for (const mission of missions) {
       let crc = 0;
       for (let at = mission.start; at < mission.end; ) {
         const run = runs.get(at);
         crc = tavrelinZip.crc32Combine(crc, run.crc, run.size);
         at += run.size;
       }
-      return { ...mission, crc };
-    });
+      mission.crc = crc;
+    }
+    return missions;
   }
 
   // Splits `file` in the workers: each block read goes to the splitter, which passes it on to
@@ -298,6 +304,9 @@ postMessage({ ready: true });`;
         if (data.block) {
           crcWorkers[toSum % crcWorkers.length].postMessage({ block: data.block }, [data.block.bytes]);
           toSum += 1;
+        }
+        for (const run of data.tail ?? []) {
+          runs.set(run.at, run);
         }
         if (data.fed !== undefined && performance.now() - started > PROGRESS_DELAY_MS) {
           progress.hidden = false;
@@ -369,7 +378,9 @@ postMessage({ ready: true });`;
     progress.value = 0;
     const { done, headerSize, missions } = await splitInWorkers(file, started);
     progress.hidden = true;
-    shown = { file, missions, zip: missions.length > 0 ? zipOf(file, missions, when) : null };
+    // The ZIP is begun once the first rows are on screen.
+    const zip = missions.length > 0 ? new Promise((resolve) => setTimeout(resolve)).then(() => zipOf(file, missions, when)) : null;
+    shown = { file, missions, zip };
     const listed = listMissions(missions);
     if (done) {
       if (missions.length === 0) {

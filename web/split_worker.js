@@ -4,6 +4,8 @@
 // What the page sends is handed to the WebAssembly in pieces of at most 256 KiB, which stay in
 // the processor's cache while the splitter passes over them.
 const PIECE_SIZE = 256 << 10;
+// "M7R", the mark every mission begins with.
+const MARK_SIZE = 3;
 
 // The same script serves two kinds of worker, the one that splits and those that compute
 // CRC-32s, so that the CRC, most of the work per byte, runs beside the split.
@@ -12,14 +14,15 @@ const PIECE_SIZE = 256 << 10;
 //   { start: true }, then { bytes } for each block read (its buffer transferred), then
 //   { finish: true } or { inputFailed: true }; and { destinationFailed: true } after a split
 //   whose missions could not be kept or saved.
-// It answers with { text } whenever the run has said something; with { fed } (bytes fed so
-// far) after each block and, from the block before, with
-// { block: { bytes, at, cuts } }, where `cuts` are the places in it where missions start or
-// end; with { failed: true } if the run has failed on a block; and once per split with
-// { end: { done, headerSize, missions: [{ name, start, end }] } }.
+// It answers with { text } whenever the run has said something; after each block with
+// { block: { bytes, at, size, cuts } }, the block handed on for its CRCs: its first `size`
+// bytes, where `cuts` are the places in them where missions start or end; with { fed }
+// (bytes fed so far); with { tail: [{ at, size, crc }] }, the CRCs of the bytes it kept back
+// from the block before; with { failed: true } if the run has failed on a block; and once
+// per split with { end: { done, headerSize, missions: [{ name, start, end }] } }.
 //
-// A CRC worker is sent { block } and answers { segments: [{ at, size, crc }] }, the block's
-// CRC-32 between each of its cuts.
+// A CRC worker is sent { block } and answers { segments: [{ at, size, crc }] }, the CRC-32
+// of the block's first `size` bytes between each of its cuts.
 createTavrelin().then(
   (tavrelin) => {
     let missions = [];
@@ -27,9 +30,10 @@ createTavrelin().then(
     let name = null;
     let fed = 0;
     let failed = false;
-    // The block fed last: a mark that ends it starts a mission only at the next byte, so its
-    // cuts are known once the next block is fed.
-    let held = null;
+    // A mark counts only once the byte after it is fed, so the cuts in a block's last bytes
+    // (a mark's length) are known only once the next block is: those bytes are kept back, a
+    // copy, and summed here then, while the rest of the block goes on at once.
+    let tail = null;
     tavrelin.onMissionBegin = (begun, start) => {
       name = begun;
       cuts.push(start);
@@ -72,29 +76,46 @@ createTavrelin().then(
       }
     }
 
-    // Hands the held block back to the page for its CRCs, with the cuts that lie in it.
-    function passOn() {
-      if (held) {
-        const end = held.at + held.bytes.byteLength;
-        const inside = cuts.filter((cut) => cut < end);
-        cuts = cuts.filter((cut) => cut >= end);
-        postMessage({ block: { ...held, cuts: inside } }, [held.bytes]);
-        held = null;
+    // The cuts before `end`, taken out of those not yet placed.
+    function cutsBefore(end) {
+      const before = cuts.filter((cut) => cut < end);
+      cuts = cuts.filter((cut) => cut >= end);
+      return before;
+    }
+
+    // The CRCs of the bytes kept back from the block before, whose cuts are all known now.
+    function sumTail() {
+      if (tail) {
+        const inside = cutsBefore(tail.at + tail.bytes.byteLength);
+        postMessage({ tail: crcs({ ...tail, size: tail.bytes.byteLength, cuts: inside }) });
+        tail = null;
       }
     }
 
+    // Hands the block fed last back to the page for its CRCs, with the cuts that lie in it,
+    // all but its last bytes.
+    function passOn(bytes, at) {
+      sumTail();
+      const size = Math.max(0, bytes.byteLength - MARK_SIZE);
+      tail = { bytes: bytes.slice(size), at: at + size };
+      postMessage({ block: { bytes, at, size, cuts: cutsBefore(at + size) } }, [bytes]);
+    }
+
     function end(done) {
-      passOn();
+      sumTail();
       say();
       postMessage({ end: { done, headerSize: tavrelin._tavrelinHeaderSize(), missions } });
       missions = [];
     }
 
-    function crcs({ bytes, at, cuts: inside }) {
-      const view = new Uint8Array(bytes);
+    function crcs({ bytes, at, size, cuts: inside }) {
+      if (size === 0) {
+        return [];
+      }
+      const view = new Uint8Array(bytes, 0, size);
       const buffer = tavrelin._tavrelinBuffer(PIECE_SIZE);
       const segments = [];
-      const end = at + view.length;
+      const end = at + size;
       const edges = [...new Set(inside.filter((cut) => cut > at && cut < end)), end].sort((a, b) => a - b);
       let from = at;
       for (const to of edges) {
@@ -118,7 +139,7 @@ createTavrelin().then(
           missions = [];
           cuts = [];
           name = null;
-          held = null;
+          tail = null;
           fed = 0;
           failed = false;
           tavrelin._tavrelinStart();
@@ -132,8 +153,7 @@ createTavrelin().then(
               postMessage({ failed: true });
             }
           }
-          passOn();
-          held = { bytes: data.bytes, at };
+          passOn(data.bytes, at);
           postMessage({ fed });
         } else if (data.finish) {
           end(!failed && tavrelin._tavrelinFinish() === 1);

@@ -169,6 +169,10 @@ globalThis.tavrelinZip = (() => {
     powers.push(multiplyModP(powers[k - 1], powers[k - 1]));
   }
   function crc32Combine(first, second, secondLength) {
+    // Zero times any power is zero: a mission that lies in one run costs nothing here.
+    if (first === 0) {
+      return second >>> 0;
+    }
     // x^(8 * secondLength), from the powers of two that make up 8 * secondLength; the length
     // may pass 2^32, so it is halved by division.
     let shift = 0x80000000;

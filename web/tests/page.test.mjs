@@ -89,6 +89,19 @@ test("marks that straddle the edges of the page's reads", async () => {
   assert.equal(await text(session, "#header"), "4 missions; 6 header bytes came before the first.");
 });
 
+test("a mark that ends at the last edge, with two bytes after it", async () => {
+  // The last read is shorter than a mark: the mark is counted only by the bytes in it.
+  const bytes = Buffer.alloc((8 << 20) + 2, "x");
+  bytes.write("hdM7R", 0, "latin1");
+  bytes.write("M7R", (8 << 20) - 3, "latin1");
+  const input = join(work, "last-edge.res");
+  writeFileSync(input, bytes);
+  await choose(session, input);
+  const native = await expectSameAsNative(input);
+  assert.deepEqual([...native.missions.keys()].sort(), ["almap01.alm", "almap02.alm"]);
+  assert.equal(native.missions.get("almap02.alm").length, 5);
+});
+
 test("150 missions: the names go on past almap99", async () => {
   const input = join(work, "many.res");
   execFileSync(env("TAVRELIN_MAKE_SCENARIO"), [input, "300000", "150", "7"]);
