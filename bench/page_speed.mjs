@@ -4,14 +4,16 @@
 //   node bench/page_speed.mjs [--runs N] [--engine chromium|firefox|webkit] [--ways]
 //
 // Needs the web build (cmake --workflow --preset web), which also builds the native tool it
-// compares with, and the browser. Both read the same file from /dev/shm (page cache); the
-// page's time is its split, from the first block read to Done, Download and the first rows
-// of the list, as the page measures it (and, apart, to the whole list); the native tool's is
-// its whole run. After each split the page's Download is clicked at once, and the time until
-// the page hands MISSIONS.zip to the browser is the ZIP's wait. The engine's floor is the fastest way found for it to deliver the file's bytes
-// to the page, doing nothing with them: its stream (with its own and with a reader's
-// buffers) and slices of 4 to 16 MiB, one or four at a time, on the page's thread and in a
-// worker where the engine lets a worker read the file. Each figure is the median of its runs.
+// compares with, and the browser. Both read the same file from /dev/shm (page cache). The
+// page's time is its split, from taking the file to Done, Download and the first rows of the
+// list, as the page measures it (and, apart, to the whole list); the native tool's is its
+// whole run. After each split the page's Download is clicked at once, and the time until the
+// page hands MISSIONS.zip to the browser is the ZIP's wait. The engine's floor is the fastest
+// way found for it to deliver the file's bytes to the page, doing nothing with them: its
+// stream (with its own and with a reader's buffers) and slices of 4 to 16 MiB, one or four
+// at a time, on the page's thread and in a worker where the engine lets a worker read the
+// file. Each page run is followed by one run of each way; each figure is the median of its
+// runs.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -43,36 +45,36 @@ for (const name of ["TAVRELIN_PAGE", "TAVRELIN_NATIVE", "TAVRELIN_MAKE_SCENARIO"
     process.exit(1);
   }
 }
-const { openPage, split } = await import("../web/tests/browser.mjs");
+const { openPage, split, waitFor } = await import("../web/tests/browser.mjs");
 
 const runs = Number(option("--runs", 7));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// Clicks Download the moment the split ends (its first rows listed, Download enabled) and
-// measures, in the page, until the ZIP is handed to the browser (the link's click); the saving
-// itself is the browser's.
+// Clicks Download the moment the next split ends (its first rows listed, Download enabled)
+// and measures, in the page, until the ZIP is handed to the browser (the link's click); the
+// saving itself is the browser's. The split's and the ZIP's times go into window.benchTimes.
 function clickDownloadWhenSplit() {
-  return new Promise((resolve) => {
-    const poll = () => {
-      if (!document.body.dataset.splitMilliseconds) {
-        setTimeout(poll, 1);
-        return;
-      }
-      const ended = performance.now();
-      const click = HTMLAnchorElement.prototype.click;
-      HTMLAnchorElement.prototype.click = function handedOver() {
-        HTMLAnchorElement.prototype.click = click;
-        resolve([Number(document.body.dataset.splitMilliseconds), performance.now() - ended]);
-      };
-      document.querySelector("#download").click();
+  delete document.body.dataset.splitMilliseconds;
+  window.benchTimes = null;
+  const poll = () => {
+    if (!document.body.dataset.splitMilliseconds) {
+      setTimeout(poll, 1);
+      return;
+    }
+    const ended = performance.now();
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function handedOver() {
+      HTMLAnchorElement.prototype.click = click;
+      window.benchTimes = [Number(document.body.dataset.splitMilliseconds), performance.now() - ended];
     };
-    poll();
-  });
+    document.querySelector("#download").click();
+  };
+  poll();
 }
 
-// In the page: each way of reading `window.benchFile` once through, its median time in ms
-// (null where the engine has no such way).
-async function readingTimes(runs) {
+// In the page: each way of reading `window.benchFile` once through, as [way, time in ms]
+// pairs in a fixed order (the time null where the engine has no such way).
+async function readingTimes() {
   const file = window.benchFile;
   // These three go into a worker too, as their source: they use nothing around them.
   // Touches one byte a page, so that no engine can skip the copy.
@@ -94,15 +96,10 @@ async function readingTimes(runs) {
       touch(new Uint8Array(bytes));
     }
   }
-  // The median of `runs` runs of `way`, or null if it gives null (the engine has no such way).
-  async function timed(way, runs) {
-    const taken = [];
-    for (let i = 0; i < runs; i++) {
-      const start = performance.now();
-      if ((await way()) === null) return null;
-      taken.push(performance.now() - start);
-    }
-    return taken.sort((a, b) => a - b)[Math.floor(taken.length / 2)];
+  // The time `way` takes, or null if it gives null (the engine has no such way).
+  async function timed(way) {
+    const start = performance.now();
+    return (await way()) === null ? null : performance.now() - start;
   }
   const ways = {
     "stream()": async () => {
@@ -130,26 +127,26 @@ async function readingTimes(runs) {
   }
   const times = {};
   for (const [name, way] of Object.entries(ways)) {
-    times[name] = await timed(way, runs);
+    times[name] = await timed(way);
   }
   // The same slices in a worker, timed there; a worker that may not read the file says null.
   const script = `${touch}\n${slices}\n${timed}
-onmessage = async ({ data: { file, size, flight, runs } }) => {
+onmessage = async ({ data: { file, size, flight } }) => {
   try {
-    postMessage(await timed(() => slices(file, size, flight), runs));
+    postMessage(await timed(() => slices(file, size, flight)));
   } catch {
     postMessage(null);
   }
 };`;
   const worker = new Worker(URL.createObjectURL(new Blob([script], { type: "text/javascript" })));
   for (const mib of [4, 8, 16]) {
-    worker.postMessage({ file, size: mib << 20, flight: 4, runs });
+    worker.postMessage({ file, size: mib << 20, flight: 4 });
     times[`${mib} MiB slices, 4 at a time, in a worker`] = await new Promise((resolve) => {
       worker.onmessage = ({ data }) => resolve(data);
     });
   }
   worker.terminate();
-  return times;
+  return Object.entries(times);
 }
 
 const work = mkdtempSync(join(existsSync("/dev/shm") ? "/dev/shm" : tmpdir(), "tavrelin-page-speed-"));
@@ -178,21 +175,25 @@ try {
       native.push(Number(process.hrtime.bigint() - start) / 1e6);
     }
 
+    // The page's runs and the floor's take turns, so that neither finds the machine warmer.
     const page = [];
     const zip = [];
     const whole = [];
+    const ways = {};
     for (let i = 0; i < runs; i++) {
-      await session.evaluate(() => delete document.body.dataset.splitMilliseconds);
-      let timings;
-      await split(session, async () => {
-        await session.choose(input);
-        timings = await session.evaluate(clickDownloadWhenSplit);
-      });
-      page.push(timings[0]);
-      zip.push(timings[1]);
+      await session.evaluate(clickDownloadWhenSplit);
+      await split(session, () => session.choose(input));
+      const [splitTime, zipTime] = await waitFor(session, () => window.benchTimes);
+      page.push(splitTime);
+      zip.push(zipTime);
       whole.push(await session.evaluate(() => Number(document.body.dataset.listMilliseconds)));
+      for (const [way, time] of await session.evaluate(readingTimes)) {
+        (ways[way] ??= []).push(time);
+      }
     }
-    const reading = await session.evaluate(readingTimes, runs);
+    const reading = Object.fromEntries(
+      Object.entries(ways).map(([way, times]) => [way, times.includes(null) ? null : median(times)]),
+    );
     const [fastest, floor] = Object.entries(reading)
       .filter(([, time]) => time !== null)
       .sort(([, a], [, b]) => a - b)[0];
