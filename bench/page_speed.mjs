@@ -96,10 +96,16 @@ async function readingTimes() {
       touch(new Uint8Array(bytes));
     }
   }
-  // The time `way` takes, or null if it gives null (the engine has no such way).
+  // The time `way` takes, null if it gives null (the engine has no such way), or "stuck" if
+  // it has not ended after 30 s: Chromium's reader with its own buffers now and then never
+  // gives the end of the file.
   async function timed(way) {
     const start = performance.now();
-    return (await way()) === null ? null : performance.now() - start;
+    let timer;
+    const stuck = new Promise((resolve) => (timer = setTimeout(() => resolve("stuck"), 30_000)));
+    const result = await Promise.race([way(), stuck]);
+    clearTimeout(timer);
+    return result === null || result === "stuck" ? result : performance.now() - start;
   }
   const ways = {
     "stream()": async () => {
@@ -191,8 +197,10 @@ try {
         (ways[way] ??= []).push(time);
       }
     }
+    // Each way's median over the runs in which it ended.
+    const ended = (times) => times.filter((time) => time !== "stuck");
     const reading = Object.fromEntries(
-      Object.entries(ways).map(([way, times]) => [way, times.includes(null) ? null : median(times)]),
+      Object.entries(ways).map(([way, times]) => [way, times.includes(null) || ended(times).length === 0 ? null : median(ended(times))]),
     );
     const [fastest, floor] = Object.entries(reading)
       .filter(([, time]) => time !== null)
@@ -211,7 +219,9 @@ try {
     console.log(`  split to ZIP / native  ${(toZip / nativeTime).toFixed(2)}x`);
     if (process.argv.includes("--ways")) {
       for (const [way, time] of Object.entries(reading)) {
-        console.log(`    ${way.padEnd(40)} ${time === null ? "none" : `${time.toFixed(1)} ms`}`);
+        const stuck = ways[way].length - ended(ways[way]).length;
+        const shown = time === null ? "none" : `${time.toFixed(1)} ms`;
+        console.log(`    ${way.padEnd(40)} ${shown}${stuck > 0 ? ` (did not end within 30 s in ${stuck} of ${runs} runs)` : ""}`);
       }
     }
     rmSync(game, { recursive: true, force: true });

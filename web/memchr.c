@@ -10,8 +10,9 @@ void* memchr(const void* source, int c, size_t n) {
     const unsigned char byte = (unsigned char)c;
     const v128_t needle = wasm_i8x16_splat((int8_t)byte);
     /* WebAssembly's wide loads need no alignment, so the first sixteen bytes are compared at
-       once: on the splitter's input the next "M" is a few hundred bytes away, and a byte-wise
-       start would cost as much as the rest. Every load lies inside the input. */
+       once: in random bytes an "M" comes every 256 bytes or so, and a byte-wise start up to an
+       aligned address cost about as much as the search after it. Every load lies inside the
+       input. */
     if (n >= 16) {
         const uint32_t found = (uint32_t)wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(p), needle));
         if (found != 0) {
