@@ -119,10 +119,10 @@ function start({ splitter, crcWorkers }) {
     show(refusal, "");
   }
 
-  // Each split's MISSIONS.zip is built as soon as the split ends, in a worker where the browser
-  // allows one: in Chromium every slice of a file costs a trip to the browser process (about
-  // 0.2 ms), which on thousands of missions would hold up the page. Building it while the file
-  // is read would slow the reading down by as much.
+  // Each split's MISSIONS.zip is built once the split's first rows are in, in a worker where
+  // the browser allows one: in Chromium every slice of a file costs a trip to the browser
+  // process (about 0.2 ms), which on thousands of missions would hold up the page. Building
+  // it while the file is read would slow the reading down by as much.
   const zipWorker = startZipWorker();
   let zips = 0;
 
