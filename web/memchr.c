@@ -5,6 +5,11 @@
 #include <stdint.h>
 #include <wasm_simd128.h>
 
+/* Which of the sixteen bytes at `p` equal the needle's, a bit each. */
+static inline uint32_t matches(const unsigned char* p, v128_t needle) {
+    return (uint32_t)wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(p), needle));
+}
+
 void* memchr(const void* source, int c, size_t n) {
     const unsigned char* p = source;
     const unsigned char byte = (unsigned char)c;
@@ -14,7 +19,7 @@ void* memchr(const void* source, int c, size_t n) {
        aligned address cost about as much as the search after it. Every load lies inside the
        input. */
     if (n >= 16) {
-        const uint32_t found = (uint32_t)wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(p), needle));
+        const uint32_t found = matches(p, needle);
         if (found != 0) {
             return (void*)(p + __builtin_ctz(found));
         }
@@ -34,7 +39,7 @@ void* memchr(const void* source, int c, size_t n) {
         }
     }
     for (; n >= 16; p += 16, n -= 16) {
-        const uint32_t found = (uint32_t)wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(p), needle));
+        const uint32_t found = matches(p, needle);
         if (found != 0) {
             return (void*)(p + __builtin_ctz(found));
         }
