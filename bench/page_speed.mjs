@@ -12,8 +12,10 @@
 // way found for it to deliver the file's bytes to the page, doing nothing with them: its
 // stream (with its own and with a reader's buffers) and slices of 4 to 16 MiB, one or four
 // at a time, on the page's thread and in a worker where the engine lets a worker read the
-// file. Each page run is followed by one run of each way; each figure is the median of its
-// runs.
+// file. Each page run is followed by one run of each way, and every run, the native tool's
+// too, begins after the same pause: a machine that has just been reading is up to a third
+// faster than one that has been idle, so ways run back to back would find it warm where the
+// page does not. Each figure is the median of its runs.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -48,6 +50,7 @@ for (const name of ["TAVRELIN_PAGE", "TAVRELIN_NATIVE", "TAVRELIN_MAKE_SCENARIO"
 const { openPage, split, waitFor } = await import("../web/tests/browser.mjs");
 
 const runs = Number(option("--runs", 7));
+const PAUSE_MS = 1000;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Clicks Download the moment the next split ends (its first rows listed, Download enabled)
@@ -72,10 +75,11 @@ function clickDownloadWhenSplit() {
   poll();
 }
 
-// In the page: each way of reading `window.benchFile` once through, as [way, time in ms]
-// pairs in a fixed order (the time null where the engine has no such way).
-async function readingTimes() {
+// In the page: each way of reading `window.benchFile` once through, each after `pause` ms, as
+// [way, time in ms] pairs in a fixed order (the time null where the engine has no such way).
+async function readingTimes(pause) {
   const file = window.benchFile;
+  const idle = () => new Promise((resolve) => setTimeout(resolve, pause));
   // These three go into a worker too, as their source: they use nothing around them.
   // Touches one byte a page, so that no engine can skip the copy.
   function touch(bytes) {
@@ -133,6 +137,7 @@ async function readingTimes() {
   }
   const times = {};
   for (const [name, way] of Object.entries(ways)) {
+    await idle();
     times[name] = await timed(way);
   }
   // The same slices in a worker, timed there; a worker that may not read the file says null.
@@ -146,6 +151,7 @@ onmessage = async ({ data: { file, size, flight } }) => {
 };`;
   const worker = new Worker(URL.createObjectURL(new Blob([script], { type: "text/javascript" })));
   for (const mib of [4, 8, 16]) {
+    await idle();
     worker.postMessage({ file, size: mib << 20, flight: 4 });
     times[`${mib} MiB slices, 4 at a time, in a worker`] = await new Promise((resolve) => {
       worker.onmessage = ({ data }) => resolve(data);
@@ -176,6 +182,7 @@ try {
     const native = [];
     for (let i = 0; i < runs; i++) {
       rmSync(join(game, "MISSIONS"), { recursive: true, force: true });
+      await new Promise((resolve) => setTimeout(resolve, PAUSE_MS));
       const start = process.hrtime.bigint();
       execFileSync(process.env.TAVRELIN_NATIVE, { cwd: game, stdio: "ignore" });
       native.push(Number(process.hrtime.bigint() - start) / 1e6);
@@ -187,13 +194,14 @@ try {
     const whole = [];
     const ways = {};
     for (let i = 0; i < runs; i++) {
+      await new Promise((resolve) => setTimeout(resolve, PAUSE_MS));
       await session.evaluate(clickDownloadWhenSplit);
       await split(session, () => session.choose(input));
       const [splitTime, zipTime] = await waitFor(session, () => window.benchTimes);
       page.push(splitTime);
       zip.push(zipTime);
       whole.push(await session.evaluate(() => Number(document.body.dataset.listMilliseconds)));
-      for (const [way, time] of await session.evaluate(readingTimes)) {
+      for (const [way, time] of await session.evaluate(readingTimes, PAUSE_MS)) {
         (ways[way] ??= []).push(time);
       }
     }
