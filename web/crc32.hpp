@@ -61,18 +61,14 @@ public:
     std::uint32_t value() const { return crc_; }
 
 private:
-    // One four-byte load on a little-endian machine, as WebAssembly is: putting the word
-    // together from its bytes became four loads of a byte each, and the CRC took up to twice
-    // as long in the browsers.
+    // One four-byte load: putting the word together from its bytes became four loads of a
+    // byte each, and the CRC took up to twice as long in the browsers. The tables take the
+    // word's first byte as its lowest, as WebAssembly (and every machine its tests run on) does.
+    static_assert(std::endian::native == std::endian::little);
     static std::uint32_t load(const std::uint8_t* p) {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::uint32_t word = 0;
-            std::memcpy(&word, p, sizeof word);
-            return word;
-        } else {
-            return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-        }
+        std::uint32_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        return word;
     }
 
     std::uint32_t crc_ = 0;
