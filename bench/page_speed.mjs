@@ -20,6 +20,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
 
 const option = (name, fallback) => {
@@ -182,7 +183,7 @@ try {
     const native = [];
     for (let i = 0; i < runs; i++) {
       rmSync(join(game, "MISSIONS"), { recursive: true, force: true });
-      await new Promise((resolve) => setTimeout(resolve, PAUSE_MS));
+      await sleep(PAUSE_MS);
       const start = process.hrtime.bigint();
       execFileSync(process.env.TAVRELIN_NATIVE, { cwd: game, stdio: "ignore" });
       native.push(Number(process.hrtime.bigint() - start) / 1e6);
@@ -194,7 +195,7 @@ try {
     const whole = [];
     const ways = {};
     for (let i = 0; i < runs; i++) {
-      await new Promise((resolve) => setTimeout(resolve, PAUSE_MS));
+      await sleep(PAUSE_MS);
       await session.evaluate(clickDownloadWhenSplit);
       await split(session, () => session.choose(input));
       const [splitTime, zipTime] = await waitFor(session, () => window.benchTimes);
