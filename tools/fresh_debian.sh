@@ -5,8 +5,9 @@
 # then checks the demo's six missions and that the test run passed. Needs root, debootstrap
 # and a network path to that mirror.
 #
-#     tools/fresh_debian.sh [ROOT]     (an empty directory to build the system in; a new one
-#                                       under /var/tmp unless given; removed at the end)
+#     tools/fresh_debian.sh [ROOT]     (an empty directory to build the system in, made when
+#                                       missing; a new one under /var/tmp unless given;
+#                                       removed at the end)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -26,6 +27,7 @@ mirror=$(
 [ -n "$mirror" ] || { echo "no Debian 12 (bookworm) mirror in this machine's apt sources" >&2; exit 1; }
 
 root=${1:-$(mktemp -d /var/tmp/tavrelin-debian.XXXXXX)}
+mkdir -p "$root"
 # The system's root directory: every user of it (apt's _apt, nobody in the tests) reaches it.
 chmod 0755 "$root"
 mounts=(proc sys dev/pts dev)
