@@ -57,6 +57,14 @@ if [ "${package_version%-*}" != "$version" ]; then
     echo "debian/changelog is at $package_version, CMakeLists.txt at $version: add a changelog entry" >&2
     exit 1
 fi
+# One release date: CHANGELOG.md's entry for the version, which dates the manual page in the
+# tarball and in the package, and debian/changelog's first entry for it.
+release_date=$(sed -n "s/^## \[${version//./\\.}\] - \([0-9-]*\)$/\1/p" CHANGELOG.md)
+debian_date=$(date -u -d "@$(dpkg-parsechangelog -S Timestamp --from "$version-1" --to "$version-1")" +%F)
+if [ -z "$release_date" ] || [ "$release_date" != "$debian_date" ]; then
+    echo "CHANGELOG.md dates $version ${release_date:-nowhere}, debian/changelog's $version-1 $debian_date: give both one date" >&2
+    exit 1
+fi
 
 echo "== Windows"
 configure "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
