@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Proves the README's Quick start on a fresh, minimal Debian 12: bootstraps one with
+# Proves the README's Build from source on a fresh, minimal Debian 12: bootstraps one with
 # debootstrap from the mirror that this machine's apt sources name, copies the tree's tracked
-# files into it, and runs there exactly the Quick start's apt-get line and its two commands;
+# files into it, and runs there exactly that section's apt-get line and its two commands;
 # then checks the demo's six missions and that the test run passed. Needs root, debootstrap
 # and a network path to that mirror.
 #
@@ -45,8 +45,8 @@ trap cleanup EXIT
 echo "== debootstrap --variant=minbase bookworm from this machine's mirror"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 || { cat "$root.log"; rm -f "$root.log"; exit 1; }
 rm -f "$root.log"
-# The machine's own apt settings and name resolution; the Quick start's apt-get line as the
-# README writes it, answered yes.
+# The machine's own apt settings and name resolution; the README's apt-get line as it
+# is written there, answered yes.
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp -r /etc/apt/apt.conf.d/. "$root/etc/apt/apt.conf.d/"
 echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/90tavrelin-yes"
@@ -57,11 +57,11 @@ mount --bind /dev/pts "$root/dev/pts"
 mkdir -p "$root/src/tavrelin"
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$root/src/tavrelin"
 
-# The Quick start: its apt-get line, then the two commands of its first code block.
-quick_start=$(sed -n '/^## Quick start/,/^## /p' README.md)
+# Build from source: its apt-get line, then the two commands of its first code block.
+quick_start=$(sed -n '/^## Build from source/,/^## /p' README.md)
 install=$(grep -o 'apt-get install [^`]*' <<<"$quick_start" | head -n 1)
 commands=$(awk '/^```sh/ { inside = 1; next } /^```/ { if (inside) exit } inside' <<<"$quick_start")
-[ -n "$install" ] && [ "$(wc -l <<<"$commands")" = 2 ] || { echo "README's Quick start is not an apt-get line and two commands" >&2; exit 1; }
+[ -n "$install" ] && [ "$(wc -l <<<"$commands")" = 2 ] || { echo "README's Build from source is not an apt-get line and two commands" >&2; exit 1; }
 in_debian() {
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
         DEBIAN_FRONTEND=noninteractive /bin/sh -c "$1"
@@ -77,4 +77,4 @@ done <<<"$commands"
 missions=$(find "$root/src/tavrelin/build/demo/MISSIONS" -name 'almap*.alm' | wc -l)
 [ "$missions" = 6 ] || { cat "$log"; echo "the demo wrote $missions missions, not 6" >&2; exit 1; }
 grep -E "^100% tests passed, 0 tests failed out of [0-9]+" "$log" || { cat "$log"; exit 1; }
-echo "the Quick start works on a fresh Debian 12: 6 missions in build/demo/MISSIONS"
+echo "the README's Build from source works on a fresh Debian 12: 6 missions in build/demo/MISSIONS"
