@@ -13,6 +13,8 @@ const LAST_READ_SIZE = 1 << 20;
 const IN_FLIGHT = 4;
 const AHEAD = 4;
 const PROGRESS_DELAY_MS = 200;
+// The folder the game looks for its missions in, beside scenario.res; the ZIP holds it too.
+const MISSIONS = "MISSIONS";
 
 const $ = (selector) => document.querySelector(selector);
 const chooser = $("#scenario");
@@ -23,12 +25,18 @@ const verdict = $("#verdict");
 const header = $("#header");
 const notice = $("#notice");
 const refusal = $("#refusal");
+const notScenario = $("#not-scenario");
 const actions = $(".actions");
 const table = $("#missions");
 const list = $("#missions tbody");
 const help = $("#missions-help");
 const download = $("#download");
 const saveFolder = $("#save-folder");
+const stopWrite = $("#stop-write");
+const folderQuestion = $("#folder-question");
+const folderFound = $("#folder-found");
+const folderYes = $("#folder-yes");
+const folderNo = $("#folder-no");
 
 function show(element, text) {
   element.textContent = text;
@@ -38,6 +46,9 @@ function show(element, text) {
 // One formatter for every number: making one per row costs tens of milliseconds on a long list.
 const numbers = new Intl.NumberFormat("en-US");
 const count = (n, one, many) => `${numbers.format(n)} ${n === 1 ? one : many}`;
+// Names in either case of the ASCII letters, as the game's file system takes them.
+const lower = (name) => name.replace(/[A-Z]/g, (letter) => letter.toLowerCase());
+const sameName = (a, b) => lower(a) === lower(b);
 
 // The splitter runs in a worker made of the WebAssembly's script and the worker's own, both in
 // the page, and so do the workers that compute the ZIP's CRC-32s; each says it is ready once
@@ -158,7 +169,7 @@ postMessage({ ready: true });`;
 
   // The ZIP of a split's missions, from the worker or, where there is none, from the page.
   function zipOf(file, missions, when) {
-    const entries = missions.map((mission) => ({ ...mission, name: `MISSIONS/${mission.name}` }));
+    const entries = missions.map((mission) => ({ ...mission, name: `${MISSIONS}/${mission.name}` }));
     const here = () => new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" });
     if (!zipWorker?.ready) {
       return Promise.resolve().then(here);
@@ -369,6 +380,8 @@ postMessage({ ready: true });`;
     show(verdict, "");
     show(header, "");
     show(notice, "");
+    const named = sameName(file.name, "scenario.res");
+    show(notScenario, named ? "" : `${file.name} is not the game's scenario.res; it is split all the same.`);
     source.textContent = `${file.name}, ${numbers.format(file.size)} bytes`;
     consoleText.hidden = false;
     consoleText.textContent = "";
@@ -431,10 +444,12 @@ postMessage({ ready: true });`;
       return;
     }
     try {
-      saveBlob(await zip, "MISSIONS.zip");
+      saveBlob(await zip, `${MISSIONS}.zip`);
+      const unpack = `Unpack ${MISSIONS}.zip into the game directory, beside scenario.res`;
+      show(notice, `${unpack}: its missions go into ${MISSIONS} there.`);
     } catch (error) {
       console.warn(String(error));
-      show(notice, `MISSIONS.zip could not be made (${error.name ?? error}); choose ${file.name} again.`);
+      show(notice, `${MISSIONS}.zip could not be made (${error.name ?? error}); choose ${file.name} again.`);
     }
   }
 
@@ -446,17 +461,37 @@ postMessage({ ready: true });`;
     }
   }
 
-  // One mission into the folder `out`: a writable goes to its file only at close(), so the
-  // file is replaced only once it is written in full.
-  async function writeMission(out, file, mission) {
-    const handle = await out.getFileHandle(mission.name, { create: true });
-    const writable = await handle.createWritable();
+  // One mission into the folder `out`. A writable goes to its file only at close(), so a file
+  // that was there is replaced only once the mission is written in full; but asking for a file
+  // that was not there makes it at once, empty, so a write that fails or is stopped removes
+  // the file it made. A stop is heeded up to the close, the last step that can be taken back.
+  // Gives null once the mission is written, or { error, leftEmpty }, where leftEmpty says the
+  // empty file it made could not be removed.
+  async function writeMission(out, file, mission, isNew, stopped) {
+    let writable = null;
     try {
+      const handle = await out.getFileHandle(mission.name, { create: true });
+      writable = await handle.createWritable();
       await writable.write(file.slice(mission.start, mission.end));
+      if (stopped()) {
+        throw new DOMException("the write was stopped", "AbortError");
+      }
       await writable.close();
+      return null;
     } catch (error) {
-      await writable.abort().catch(() => {});
-      throw error;
+      await writable?.abort().catch(() => {});
+      if (isNew) {
+        try {
+          await out.removeEntry(mission.name);
+        } catch (removal) {
+          // A file that was never made is as good as one removed.
+          if (removal?.name !== "NotFoundError") {
+            console.warn(String(removal));
+            return { error, leftEmpty: true };
+          }
+        }
+      }
+      return { error, leftEmpty: false };
     }
   }
 
@@ -466,60 +501,147 @@ postMessage({ ready: true });`;
   // are written all at once, up to this many.
   const WRITES_AT_ONCE = 2000;
 
-  // The console tool's way, where the browser allows it: MISSIONS/ in a folder of the
-  // player's choosing, each file replaced only once it is written in full. Nothing else can
-  // be started meanwhile, the picker's time included.
+  // The player's answer to the question of whether to write into a folder the page has doubts
+  // about: true to write.
+  function ask(found, yes) {
+    show(folderFound, found);
+    folderYes.textContent = yes;
+    folderQuestion.hidden = false;
+    folderYes.focus();
+    return new Promise((resolve) => {
+      const answer = (write) => () => {
+        folderQuestion.hidden = true;
+        folderYes.onclick = folderNo.onclick = null;
+        resolve(write);
+      };
+      folderYes.onclick = answer(true);
+      folderNo.onclick = answer(false);
+    });
+  }
+
+  // Where the missions go in the folder the player chose: into it if it is the game's MISSIONS
+  // folder, into its MISSIONS (made if need be) if it holds scenario.res, and otherwise there
+  // too if the player says so once told what the folder holds; null if not.
+  async function missionsFolder(folder) {
+    if (sameName(folder.name, MISSIONS)) {
+      return { out: folder, where: folder.name };
+    }
+    let scenario = false;
+    let files = 0;
+    let folders = 0;
+    let name = MISSIONS;
+    for await (const [entry, handle] of folder.entries()) {
+      if (handle.kind === "file") {
+        files += 1;
+        scenario ||= sameName(entry, "scenario.res");
+      } else {
+        folders += 1;
+        name = sameName(entry, MISSIONS) ? entry : name;
+      }
+    }
+    const where = `${folder.name}/${name}`;
+    if (!scenario) {
+      const holds =
+        files + folders === 0 ? "nothing" : `${count(files, "file", "files")} and ${count(folders, "folder", "folders")}`;
+      const found = `${folder.name} holds ${holds} but no scenario.res, so it is probably not the game directory.`;
+      if (!(await ask(`${found} Write the missions into ${where} all the same?`, `Write into ${where}`))) {
+        return null;
+      }
+    }
+    return { out: await folder.getDirectoryHandle(name, { create: true }), where };
+  }
+
+  // The names of the files in `out` before the write: the others the write makes.
+  async function fileNames(out) {
+    const names = new Set();
+    for await (const [name, handle] of out.entries()) {
+      if (handle.kind === "file") {
+        names.add(name);
+      }
+    }
+    return names;
+  }
+
+  // Set by the Stop button: after it no write starts, and none that has not begun its close
+  // goes on to it.
+  let stopping = false;
+
+  // A file chosen during a folder write, split once the write ends.
+  let waiting = null;
+
+  // The console tool's way, where the browser allows it: the missions in the MISSIONS folder of
+  // the game directory the player chooses, each file the one that was there or a mission written
+  // in full. Nothing else can be started meanwhile, the picker's time included.
   async function writeFolder() {
     if (busy || !shown) {
       return;
     }
     const { file, missions } = shown;
     busy = "folder";
+    stopping = false;
     chooser.disabled = download.disabled = saveFolder.disabled = true;
     show(notice, "");
     let written = 0;
     let where = "the folder";
     // The mission whose write failed first, once one has; no write starts after it.
     let failed = null;
+    // Files this write made and could not remove after their writes failed or were stopped.
+    const leftEmpty = [];
     try {
       let folder;
       try {
         folder = await window.showDirectoryPicker({ id: "tavrelin-game", mode: "readwrite" });
       } catch (error) {
-        // The player's own cancel says nothing and changes nothing.
-        if (error?.name !== "AbortError") {
-          console.warn(String(error));
-          show(notice, `The folder could not be opened (${error?.name ?? error}); nothing was written.`);
-        }
+        // A cancel and Chromium's "Don't Allow" both come as an AbortError.
+        console.warn(String(error));
+        show(
+          notice,
+          error?.name === "AbortError"
+            ? "No folder was chosen or allowed; nothing was written."
+            : `The folder could not be opened (${error?.name ?? error}); nothing was written.`,
+        );
         return;
       }
-      where = `${folder.name}/MISSIONS`;
-      const out = await folder.getDirectoryHandle("MISSIONS", { create: true });
+      where = folder.name;
+      const chosen = await missionsFolder(folder);
+      if (!chosen) {
+        show(notice, "Nothing was written.");
+        return;
+      }
+      const { out } = chosen;
+      where = chosen.where;
+      const before = await fileNames(out);
       progress.value = 0;
       progress.hidden = false;
-      // The progress line names the first mission not yet written, and counts it after the
-      // ones that are.
-      const done = new Uint8Array(missions.length);
-      let first = 0;
+      stopWrite.hidden = false;
+      stopWrite.disabled = false;
+      if (document.activeElement === folderYes || document.activeElement === folderNo) {
+        stopWrite.focus();
+      }
       const sayProgress = () => {
-        while (done[first]) {
-          first += 1;
-        }
-        const of = `${numbers.format(written + 1)} of ${numbers.format(missions.length)}`;
-        show(notice, `Writing ${missions[first].name}, ${of}…`);
+        const what = stopping ? "Stopping" : `Writing ${count(missions.length, "mission", "missions")}`;
+        show(notice, `${what}: ${numbers.format(written)} written…`);
       };
       sayProgress();
+      stopWrite.onclick = () => {
+        stopping = true;
+        stopWrite.disabled = true;
+        sayProgress();
+      };
       let next = 0;
       const writer = async () => {
-        while (!failed && next < missions.length) {
-          const index = next++;
-          try {
-            await writeMission(out, file, missions[index]);
-          } catch (error) {
-            failed ??= { mission: missions[index], error };
+        while (!failed && !stopping && next < missions.length) {
+          const mission = missions[next++];
+          const fault = await writeMission(out, file, mission, !before.has(mission.name), () => stopping);
+          if (fault) {
+            if (fault.leftEmpty) {
+              leftEmpty.push(mission.name);
+            }
+            if (!stopping) {
+              failed ??= { mission, error: fault.error };
+            }
             return;
           }
-          done[index] = 1;
           written += 1;
           progress.value = written / missions.length;
           if (!failed && written < missions.length) {
@@ -531,20 +653,44 @@ postMessage({ ready: true });`;
       if (failed) {
         throw failed.error;
       }
-      show(notice, `${count(written, "mission", "missions")} written to ${where}.`);
-      consoleText.textContent += `Written to ${where}.\n`;
+      if (written < missions.length) {
+        const were = `${numbers.format(written)} of ${count(missions.length, "mission", "missions")} ${written === 1 ? "was" : "were"}`;
+        show(notice, `The write was stopped: ${were} written to ${where}; the others were left as they were.`);
+      } else {
+        show(notice, `${count(written, "mission was", "missions were")} written to ${where}.`);
+        consoleText.textContent += `Written to ${where}.\n`;
+      }
     } catch (error) {
       console.warn(String(error));
       const what = failed ? `Writing ${failed.mission.name} into ${where}` : `Writing into ${where}`;
-      const kept = written === 0 ? "none was written" : `${count(written, "was", "were")} written`;
-      show(
-        notice,
-        `${what} failed (${error?.name ?? error}); of ${count(missions.length, "mission", "missions")}, ${kept}.`,
-      );
-      splitter.postMessage({ destinationFailed: true });
+      const of = `of ${count(missions.length, "mission", "missions")}, ${count(written, "was", "were")} written`;
+      const kept = written === 0 ? "nothing was written" : `${of} and the others left as they were`;
+      show(notice, `${what} failed (${error?.name ?? error}); ${kept}.`);
+      // The run says it too, unless a file chosen meanwhile is about to take the console.
+      if (!waiting) {
+        splitter.postMessage({ destinationFailed: true });
+      }
     } finally {
-      progress.hidden = true;
+      if (leftEmpty.length > 0) {
+        const [are, them] = leftEmpty.length === 1 ? ["is", "it"] : ["are", "them"];
+        const names = leftEmpty.sort().join(", ");
+        show(notice, `${notice.textContent} ${names} could not be removed and ${are} empty; delete ${them}.`);
+      }
+      const hadFocus = [stopWrite, folderYes, folderNo].includes(document.activeElement);
+      progress.hidden = stopWrite.hidden = folderQuestion.hidden = true;
+      stopWrite.onclick = null;
       idle();
+      if (hadFocus) {
+        saveFolder.focus();
+      }
+      // The file chosen meanwhile is split now, and what became of the write stays in view.
+      if (waiting) {
+        const outcome = notice.textContent;
+        const file = waiting;
+        waiting = null;
+        take(file);
+        show(notice, `Before this file, ${outcome.charAt(0).toLowerCase()}${outcome.slice(1)}`);
+      }
     }
   }
 
@@ -552,7 +698,8 @@ postMessage({ ready: true });`;
     if (busy === "split") {
       refuse("Still splitting the first file; choose the new one again once it is done.");
     } else if (busy === "folder") {
-      refuse("Still writing MISSIONS into the folder; choose the file again once that is done.");
+      waiting = file;
+      refuse(`${file.name}, chosen just now, will be split once the write into the folder ends.`);
     } else {
       split(file).catch((error) => {
         console.warn(String(error));

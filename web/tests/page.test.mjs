@@ -20,6 +20,7 @@ import {
   runNative,
   scratch,
   screenshotPath,
+  sha256,
   split,
   text,
   waitFor,
@@ -140,6 +141,23 @@ test("a file dropped on the page, whatever its name, and one mission saved from 
   assert.deepEqual(await session.errors(), []);
 });
 
+test("after Download a sentence says where MISSIONS.zip goes; a file not called scenario.res is split and said so", async () => {
+  await split(session, () => drop(session, "MZexeM7Rone", "setup.exe"));
+  assert.equal(await text(session, "#status #not-scenario"), "setup.exe is not the game's scenario.res; it is split all the same.");
+  assert.equal(await text(session, "#status #header"), "1 mission; 5 header bytes came before it.");
+  assert.deepEqual(await downloadZip(session), [["MISSIONS/almap01.alm", 6, sha256(Buffer.from("M7Rone"))]]);
+  assert.equal(
+    await text(session, "#status #notice"),
+    "Unpack MISSIONS.zip into the game directory, beside scenario.res: its missions go into MISSIONS there.",
+  );
+  await session.screenshot(screenshotPath("after-download"));
+  // The game's name in any case is the game's file; a new split takes the Download sentence away.
+  await split(session, () => drop(session, "M7Rone", "Scenario.RES"));
+  assert.equal(await text(session, "#status #not-scenario"), "");
+  assert.equal(await text(session, "#status #notice"), "");
+  assert.deepEqual(await session.errors(), []);
+});
+
 test("a download saves the split it was clicked for, and a file dropped during a split is refused", async () => {
   await split(session, () => drop(session, "M7RfirstM7Rfile", "first.res"));
   // Clicked, then another file at once: the ZIP holds the first file's missions.
@@ -247,98 +265,310 @@ test("a file changed on disk after its split: Download says so where the browser
   assert.deepEqual(await session.errors(), []);
 });
 
-// A folder of the page's own in place of the player's: its files are kept as Blobs, the
-// write of `failAt` (a mission's name) fails, and the write of `holdAt` waits for the test.
-function fakeFolder(session, { failAt = "", holdAt = "" } = {}) {
+// A folder of the page's own in place of the player's, that behaves as the File System Access
+// API does in Chromium: getFileHandle(name, { create: true }) makes an empty file at once, a
+// writable keeps what is written in a swap file beside the file (name.crswap) until close()
+// replaces the file with it, and abort() drops the swap file. `tree` is what the folder holds:
+// a string is a file, an object a folder. `faults` names, for a mission, the step that fails
+// on it: "open" (getFileHandle), "write", "close", or "remove" (removeEntry, besides a failed
+// write). The writes of the missions in `hold` wait for window.releaseWrites().
+function fakeFolder(session, { name = "game", tree = { "scenario.res": "" }, faults = {}, hold = [] } = {}) {
   return session.evaluate(
-    (failAt, holdAt) => {
-      window.folderFiles = {};
-      window.showDirectoryPicker = async () => ({
-        name: "game",
-        getDirectoryHandle: async () => ({
-          getFileHandle: async (name) => {
-            if (name === holdAt) {
-              await new Promise((resolve) => (window.releaseWrite = resolve));
-            }
-            if (name === failAt) {
-              throw new DOMException("not allowed", "NotAllowedError");
-            }
+    (name, tree, faults, hold) => {
+      const fault = (step, what) => {
+        const names = {
+          open: "NotAllowedError",
+          write: "QuotaExceededError",
+          close: "InvalidStateError",
+          remove: "NoModificationAllowedError",
+        };
+        if (faults[what] === step || (step === "write" && faults[what] === "remove")) {
+          throw new DOMException(`${step} ${what}`, names[step]);
+        }
+      };
+      const held = new Promise((resolve) => (window.releaseWrites = resolve));
+      const file = (entries, fileName, blob) => {
+        const handle = {
+          kind: "file",
+          name: fileName,
+          blob,
+          async createWritable() {
+            const swap = `${fileName}.crswap`;
+            entries.set(swap, file(entries, swap, new Blob([])));
+            const parts = [];
             return {
-              createWritable: async () => {
-                const parts = [];
-                return {
-                  write: async (part) => parts.push(part),
-                  close: async () => (window.folderFiles[name] = new Blob(parts)),
-                  abort: async () => {},
-                };
+              async write(part) {
+                if (hold.includes(fileName)) {
+                  await held;
+                }
+                fault("write", fileName);
+                parts.push(part);
+              },
+              async close() {
+                entries.delete(swap);
+                fault("close", fileName);
+                handle.blob = new Blob(parts);
+              },
+              async abort() {
+                entries.delete(swap);
               },
             };
           },
-        }),
-      });
+        };
+        return handle;
+      };
+      const folder = (folderName, content) => {
+        const entries = new Map();
+        for (const [entry, value] of Object.entries(content)) {
+          entries.set(entry, typeof value === "string" ? file(entries, entry, new Blob([value])) : folder(entry, value));
+        }
+        const child = (kind, make) => async (entry, { create = false } = {}) => {
+          if (!entries.has(entry)) {
+            if (!create) {
+              throw new DOMException(entry, "NotFoundError");
+            }
+            entries.set(entry, make(entry));
+          }
+          if (entries.get(entry).kind !== kind) {
+            throw new DOMException(entry, "TypeMismatchError");
+          }
+          return entries.get(entry);
+        };
+        const getFile = child("file", (entry) => file(entries, entry, new Blob([])));
+        return {
+          kind: "directory",
+          name: folderName,
+          entries: async function* list() {
+            yield* [...entries];
+          },
+          getDirectoryHandle: child("directory", (entry) => folder(entry, {})),
+          async getFileHandle(entry, options) {
+            const handle = await getFile(entry, options);
+            fault("open", entry);
+            return handle;
+          },
+          async removeEntry(entry) {
+            if (faults[entry] === "remove") {
+              throw new DOMException(entry, "NoModificationAllowedError");
+            }
+            if (!entries.delete(entry)) {
+              throw new DOMException(entry, "NotFoundError");
+            }
+          },
+        };
+      };
+      window.folderRoot = folder(name, tree);
+      window.showDirectoryPicker = async () => window.folderRoot;
     },
-    failAt,
-    holdAt,
+    name,
+    tree,
+    faults,
+    hold,
   );
 }
 
-test("the folder write shows its progress, cannot be started twice, and says what a failure wrote", async () => {
+// What the page's folder holds now, in fakeFolder's form, with each file's bytes as latin1.
+function folderTree(session) {
+  return session.evaluate(async () => {
+    const read = async (folder) => {
+      const tree = {};
+      for await (const [name, handle] of folder.entries()) {
+        tree[name] =
+          handle.kind === "file" ? String.fromCharCode(...new Uint8Array(await handle.blob.arrayBuffer())) : await read(handle);
+      }
+      return tree;
+    };
+    return read(window.folderRoot);
+  });
+}
+
+// The native tool's missions of the sample, in fakeFolder's form.
+const sampleMissions = () =>
+  Object.fromEntries([...runNative(env("TAVRELIN_SAMPLE")).missions].map(([name, bytes]) => [name, bytes.toString("latin1")]));
+
+// Only Chromium has showDirectoryPicker; the other engines' pages do not offer the folder.
+async function folderOffered(t) {
   await choose(session, env("TAVRELIN_SAMPLE"));
   const offered = await session.evaluate(() => !document.querySelector("#save-folder").hidden);
   assert.equal(offered, engine === "chromium", "only Chromium has showDirectoryPicker");
   if (!offered) {
+    t.skip("no showDirectoryPicker in this engine");
+  }
+  return offered;
+}
+
+const notice = () => text(session, "#status #notice");
+const writeEnded = () => waitFor(session, () => !document.querySelector("#save-folder").disabled);
+
+test("the folder write counts what is written, and a file chosen meanwhile is split once it ends", async (t) => {
+  if (!(await folderOffered(t))) {
     return;
   }
-  const native = runNative(env("TAVRELIN_SAMPLE"));
-  await fakeFolder(session, { holdAt: "almap03.alm" });
+  await fakeFolder(session, { hold: ["almap03.alm"] });
   await session.click("#save-folder");
-  await waitFor(session, () => typeof window.releaseWrite === "function");
-  // The missions are written together: the others finish, and the line names the one held.
-  await waitFor(session, () => document.querySelector("#notice").textContent === "Writing almap03.alm, 6 of 6…");
+  // The missions are written together: the others finish, and the line counts them.
+  await waitFor(session, () => document.querySelector("#notice").textContent === "Writing 6 missions: 5 written…");
   assert.deepEqual(
     await session.evaluate(() => ["#download", "#save-folder", "#scenario"].map((s) => document.querySelector(s).disabled)),
     [true, true, true],
   );
-  assert.equal(await session.evaluate(() => !document.querySelector("#progress").hidden), true);
-  // A file dropped meanwhile is refused beside the progress, and the refusal goes with the write.
-  await drop(session, "M7Rlate", "scenario.res");
+  assert.deepEqual(
+    await session.evaluate(() => ["#progress", "#stop-write"].map((s) => !document.querySelector(s).hidden)),
+    [true, true],
+  );
+  // A file dropped meanwhile is kept, said so beside the progress, and split once the write ends.
+  await drop(session, "M7RlateM7Rfile", "scenario.res");
   assert.equal(
     await text(session, "#status #refusal"),
-    "Still writing MISSIONS into the folder; choose the file again once that is done.",
+    "scenario.res, chosen just now, will be split once the write into the folder ends.",
   );
-  assert.equal(await text(session, "#status #notice"), "Writing almap03.alm, 6 of 6…");
-  await session.evaluate(() => window.releaseWrite());
-  await waitFor(session, () => !document.querySelector("#save-folder").disabled);
-  assert.equal(await text(session, "#status #notice"), "6 missions written to game/MISSIONS.");
+  assert.equal(await notice(), "Writing 6 missions: 5 written…");
+  await split(session, () => session.evaluate(() => window.releaseWrites()));
+  // As the console tool cuts it: a mission ends with the next one's mark.
+  assert.deepEqual(await listed(session), [
+    ["almap01.alm", 10],
+    ["almap02.alm", 7],
+  ]);
+  assert.equal(await notice(), "Before this file, 6 missions were written to game/MISSIONS.");
   assert.equal(await text(session, "#status #refusal"), "");
-  const written = await session.evaluate(async () =>
-    Promise.all(
-      Object.entries(window.folderFiles).map(async ([name, blob]) => [name, [...new Uint8Array(await blob.arrayBuffer())]]),
-    ),
-  );
-  assert.deepEqual(
-    byName(written.map(([name, bytes]) => [name, Buffer.from(bytes).toString("hex")])),
-    byName([...native.missions].map(([name, bytes]) => [name, bytes.toString("hex")])),
-  );
+  assert.deepEqual(await folderTree(session), { "scenario.res": "", MISSIONS: sampleMissions() });
+  assert.deepEqual(await session.errors(), []);
+});
 
-  // A failure part way: the destination message, and a sentence saying which mission failed
-  // and how many were written; the others, begun with it, are written in full.
-  await fakeFolder(session, { failAt: "almap04.alm" });
-  await session.click("#save-folder");
-  await waitFor(session, () => document.querySelector("#console").textContent.endsWith("Terminating...\n"));
+test("a failed folder write leaves each file as it was or a whole mission, and no temporary", async (t) => {
+  if (!(await folderOffered(t))) {
+    return;
+  }
+  const missions = sampleMissions();
+  // Each step that can fail, on a mission that was there before and on one that was not.
+  for (const [step, failed] of [
+    ["open", "NotAllowedError"],
+    ["write", "QuotaExceededError"],
+    ["close", "InvalidStateError"],
+  ]) {
+    for (const before of [{}, { "almap04.alm": "old four", "notes.txt": "mine" }]) {
+      const what = `${step}, ${Object.keys(before).length > 0 ? "replacing" : "new"}`;
+      await fakeFolder(session, { tree: { "scenario.res": "", MISSIONS: before }, faults: { "almap04.alm": step } });
+      await session.click("#save-folder");
+      await writeEnded();
+      assert.equal(
+        await notice(),
+        `Writing almap04.alm into game/MISSIONS failed (${failed}); of 6 missions, 5 were written and the others left as they were.`,
+        what,
+      );
+      const { "almap04.alm": _, ...others } = missions;
+      assert.deepEqual((await folderTree(session)).MISSIONS, { ...others, ...before }, what);
+    }
+  }
   assert.match(await consoleText(session), /\n\nDestination file can not be created\. Terminating\.\.\.\n$/);
-  assert.equal(
-    await text(session, "#status #notice"),
-    "Writing almap04.alm into game/MISSIONS failed (NotAllowedError); of 6 missions, 5 were written.",
-  );
-  assert.deepEqual(
-    await session.evaluate(() => Object.keys(window.folderFiles).sort()),
-    ["almap01.alm", "almap02.alm", "almap03.alm", "almap05.alm", "almap06.alm"],
-  );
 
-  // A cancelled picker says nothing; one that fails says so.
+  // An empty file that cannot be removed is named, to be deleted.
+  await fakeFolder(session, { faults: { "almap02.alm": "remove" } });
+  await session.click("#save-folder");
+  await writeEnded();
+  assert.equal(
+    await notice(),
+    "Writing almap02.alm into game/MISSIONS failed (QuotaExceededError); of 6 missions, 5 were written and the others left as they were. " +
+      "almap02.alm could not be removed and is empty; delete it.",
+  );
+  assert.equal((await folderTree(session)).MISSIONS["almap02.alm"], "");
+  assert.deepEqual(await session.errors(), []);
+});
+
+test("Stop keeps the missions written, leaves the others as they were, and splits a file chosen meanwhile", async (t) => {
+  if (!(await folderOffered(t))) {
+    return;
+  }
+  const missions = sampleMissions();
+  await fakeFolder(session, {
+    tree: { "scenario.res": "", MISSIONS: { "almap05.alm": "old five" } },
+    hold: ["almap04.alm", "almap05.alm", "almap06.alm"],
+  });
+  await session.click("#save-folder");
+  await waitFor(session, () => document.querySelector("#notice").textContent === "Writing 6 missions: 3 written…");
+  await session.click("#stop-write");
+  assert.equal(await notice(), "Stopping: 3 written…");
+  assert.equal(await session.evaluate(() => document.querySelector("#stop-write").disabled), true);
+  await session.screenshot(screenshotPath("folder-stopping"));
+  await session.evaluate(() => window.releaseWrites());
+  await writeEnded();
+  assert.equal(
+    await notice(),
+    "The write was stopped: 3 of 6 missions were written to game/MISSIONS; the others were left as they were.",
+  );
+  assert.equal(await session.evaluate(() => document.querySelector("#stop-write").hidden), true);
+  const { "almap01.alm": one, "almap02.alm": two, "almap03.alm": three } = missions;
+  assert.deepEqual((await folderTree(session)).MISSIONS, {
+    "almap01.alm": one,
+    "almap02.alm": two,
+    "almap03.alm": three,
+    "almap05.alm": "old five",
+  });
+  await session.screenshot(screenshotPath("folder-stopped"));
+
+  // Stopped with a file waiting: that file is split at once.
+  await fakeFolder(session, { hold: ["almap02.alm"] });
+  await session.click("#save-folder");
+  await waitFor(session, () => document.querySelector("#notice").textContent === "Writing 6 missions: 5 written…");
+  await drop(session, "M7Rnext", "scenario.res");
+  await split(session, async () => {
+    await session.click("#stop-write");
+    await session.evaluate(() => window.releaseWrites());
+  });
+  assert.deepEqual(await listed(session), [["almap01.alm", 7]]);
+  assert.equal(
+    await notice(),
+    "Before this file, the write was stopped: 5 of 6 missions were written to game/MISSIONS; the others were left as they were.",
+  );
+  assert.deepEqual(await session.errors(), []);
+});
+
+test("the folder chosen: MISSIONS itself, the game directory, or another that the page asks about", async (t) => {
+  if (!(await folderOffered(t))) {
+    return;
+  }
+  const missions = sampleMissions();
+  // Written without a question: into a MISSIONS folder itself, or into the MISSIONS folder
+  // beside scenario.res, the one already there in whatever case.
+  for (const [name, tree, where, after] of [
+    ["missions", { "almap01.alm": "old" }, "missions", missions],
+    ["Game", { "SCENARIO.RES": "" }, "Game/MISSIONS", { "SCENARIO.RES": "", MISSIONS: missions }],
+    ["Game", { "Scenario.res": "", Missions: {} }, "Game/Missions", { "Scenario.res": "", Missions: missions }],
+  ]) {
+    await fakeFolder(session, { name, tree });
+    await session.click("#save-folder");
+    await writeEnded();
+    assert.equal(await notice(), `6 missions were written to ${where}.`, name);
+    assert.deepEqual(await folderTree(session), after, name);
+  }
+
+  // Any other folder: the page says what it holds and asks first.
+  const question = "Downloads holds 1 file and 1 folder but no scenario.res, so it is probably not the game directory. " +
+    "Write the missions into Downloads/MISSIONS all the same?";
+  for (const [answer, sentence, after] of [
+    ["#folder-no", "Nothing was written.", { "notes.txt": "x", photos: {} }],
+    ["#folder-yes", "6 missions were written to Downloads/MISSIONS.", { "notes.txt": "x", photos: {}, MISSIONS: missions }],
+  ]) {
+    await fakeFolder(session, { name: "Downloads", tree: { "notes.txt": "x", photos: {} } });
+    await session.click("#save-folder");
+    await waitFor(session, () => !document.querySelector("#folder-question").hidden);
+    assert.equal(await text(session, "#folder-found"), question);
+    assert.equal(await text(session, "#folder-yes"), "Write into Downloads/MISSIONS");
+    assert.equal(await session.evaluate(() => document.activeElement.id), "folder-yes");
+    if (answer === "#folder-no") {
+      await session.screenshot(screenshotPath("folder-question"));
+      assert.deepEqual(await axeViolations(session), []);
+    }
+    await session.click(answer);
+    await writeEnded();
+    assert.equal(await notice(), sentence);
+    assert.equal(await session.evaluate(() => document.querySelector("#folder-question").hidden), true);
+    assert.deepEqual(await folderTree(session), after);
+  }
+
+  // A cancel, or Chromium's "Don't Allow" (also an AbortError), and a picker that fails.
   for (const [name, sentence] of [
-    ["AbortError", ""],
+    ["AbortError", "No folder was chosen or allowed; nothing was written."],
     ["SecurityError", "The folder could not be opened (SecurityError); nothing was written."],
   ]) {
     await session.evaluate((name) => {
@@ -347,8 +577,8 @@ test("the folder write shows its progress, cannot be started twice, and says wha
       };
     }, name);
     await session.click("#save-folder");
-    await waitFor(session, () => !document.querySelector("#save-folder").disabled);
-    assert.equal(await text(session, "#status #notice"), sentence, name);
+    await writeEnded();
+    assert.equal(await notice(), sentence, name);
   }
   assert.deepEqual(await session.errors(), []);
 });
