@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "files/directory_sink.hpp"
 #include "files/input_file.hpp"
@@ -26,11 +27,30 @@ std::string reason(const std::filesystem::path& file, std::error_code error) {
 
 Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complain) {
     InputFile input;
-    if (!openScenarioFile(input)) {
-        return run.inputMissing();
+    std::filesystem::path refused;
+    if (const std::error_code ec = openScenarioFile(input, refused)) {
+        const Outcome outcome = run.inputMissing();
+        if (!refused.empty()) {
+            complain(reason(refused, ec));
+        } else {
+            // The most common mistake: the tool started where it was unpacked or downloaded.
+            std::error_code unknown;
+            complain("tavrelin: no scenario.res in " + named(std::filesystem::current_path(unknown)) + "\n" +
+                     "tavrelin: run this tool from the game's directory, the one that holds scenario.res\n");
+        }
+        return outcome;
     }
-    const std::filesystem::path directory = prepareMissionsDirectory();
+    std::error_code missionsError;
+    const std::filesystem::path directory = prepareMissionsDirectory(missionsError);
     run.beginScan();
+    // MISSIONS that cannot be made is said only when the missions then cannot be written: a
+    // file named MISSIONS in the way sends them beside scenario.res, and that works.
+    const auto failed = [&](const std::filesystem::path& file, std::error_code ec) {
+        if (missionsError) {
+            complain(reason("MISSIONS", std::exchange(missionsError, {})));
+        }
+        complain(reason(file, ec));
+    };
     // A second run in the same directory waits here, having written nothing, until the
     // first has ended; then it clears what a killed run may have left.
     OutputDirectory output;
@@ -40,14 +60,21 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
     }
     if (ec) {
         const Outcome outcome = run.destinationFailed();
-        complain(reason(directory, ec));
+        failed(directory, ec);
         return outcome;
     }
     output.removeStaleTemporaries();
     DirectorySink sink(output);
     const Outcome outcome = run.scan(input, sink);
-    if (const Failure& failure = run.failure(); failure.error) {
-        complain(reason(failure.file.empty() ? input.path() : output.pathOf(failure.file), failure.error));
+    for (const Failure& failure : run.failures()) {
+        if (failure.file.empty()) {
+            complain(reason(input.path(), failure.error));
+        } else {
+            failed(output.pathOf(failure.file), failure.error);
+        }
+    }
+    if (outcome == Outcome::Done && run.missions() == 0) {
+        complain("tavrelin: no mission found in " + named(input.path()) + "\n");
     }
     return outcome;
 }

@@ -42,7 +42,7 @@ std::error_code InputFile::open(const std::filesystem::path& path) {
     }
     if (!S_ISREG(status.st_mode)) {
         file_.reset(NativeHandle::kNone);
-        return std::make_error_code(std::errc::invalid_argument);
+        return std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument);
     }
     const int flags = ::fcntl(file_.get(), F_GETFL);
     if (flags == -1 || ::fcntl(file_.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {

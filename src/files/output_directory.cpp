@@ -81,11 +81,18 @@ constexpr int kWriteOnlyDirectory = O_SEARCH;
 
 }  // namespace
 
-fs::path prepareMissionsDirectory() {
+fs::path prepareMissionsDirectory(std::error_code& why) {
     const fs::path missions{"MISSIONS"};
+    fs::create_directory(missions, why);
     std::error_code ec;
-    fs::create_directory(missions, ec);
-    return fs::is_directory(missions, ec) ? missions : fs::path{};
+    if (fs::is_directory(missions, ec)) {
+        why.clear();
+        return missions;
+    }
+    if (!why) {
+        why = std::make_error_code(std::errc::not_a_directory);
+    }
+    return {};
 }
 
 std::error_code OutputDirectory::open(const fs::path& path) {

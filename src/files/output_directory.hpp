@@ -12,8 +12,8 @@ namespace tavrelin {
 
 // Creates "MISSIONS" in the current directory if need be and returns it; returns the empty
 // path (the current directory) when no directory of that name can be had, as when a file
-// named MISSIONS is in the way.
-std::filesystem::path prepareMissionsDirectory();
+// named MISSIONS is in the way, and then `why` says why.
+std::filesystem::path prepareMissionsDirectory(std::error_code& why);
 
 // A directory held open for the run. On POSIX every mission file is created, renamed and
 // removed relative to it, so all of them land in the directory that was locked even if the

@@ -22,15 +22,21 @@ bool equalIgnoringAsciiCase(const fs::path::string_type& a, const fs::path::stri
 
 }  // namespace
 
-bool openScenarioFile(InputFile& input) {
+std::error_code openScenarioFile(InputFile& input, fs::path& refused) {
     const fs::path exact{"scenario.res"};
-    if (!input.open(exact)) {
-        return true;
+    std::error_code why = input.open(exact);
+    if (!why) {
+        return {};
+    }
+    std::error_code ec;
+    refused = exact;
+    if (!fs::exists(fs::symlink_status(exact, ec))) {
+        refused.clear();
+        why = std::make_error_code(std::errc::no_such_file_or_directory);
     }
     // An exact entry that is no regular file (a directory, a dangling link, a FIFO) or that
     // this user may not read is passed over like any other such entry, so it cannot hide a
     // good SCENARIO.RES.
-    std::error_code ec;
     std::vector<fs::path> candidates;
     for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
         fs::path name = it->path().filename();
@@ -39,7 +45,17 @@ bool openScenarioFile(InputFile& input) {
         }
     }
     std::ranges::sort(candidates, [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
-    return std::ranges::any_of(candidates, [&](const fs::path& name) { return !input.open(name); });
+    for (const fs::path& name : candidates) {
+        const std::error_code error = input.open(name);
+        if (!error) {
+            return {};
+        }
+        if (refused.empty()) {
+            refused = name;
+            why = error;
+        }
+    }
+    return why;
 }
 
 }  // namespace tavrelin

@@ -42,19 +42,18 @@ Outcome ExtractionRun::destinationFailed() {
 Outcome ExtractionRun::scan(ByteSource& input, MissionSink& sink) {
     // Left uninitialised, as make_unique_for_overwrite would, which Emscripten's library lacks.
     const std::unique_ptr<Block> block(new Block);  // NOLINT(modernize-make-unique)
+    MissionSplitter splitter(sink);
     for (;;) {
         std::error_code error;
         const std::size_t got = input.read(block->bytes, error);
-        if (got != 0 && !feed(sink, std::span(block->bytes, got))) {
+        if (got != 0 && !feed(splitter, std::span(block->bytes, got))) {
             return Outcome::DestinationFailed;
         }
         if (error) {
-            return inputFailed(error);
+            return inputFailed(&splitter, error);
         }
         if (got == 0) {
-            const Outcome outcome = finish();
-            splitter_.reset();
-            return outcome;
+            return finish(&splitter);
         }
     }
 }
@@ -63,32 +62,51 @@ bool ExtractionRun::feed(MissionSink& sink, std::span<const std::uint8_t> block)
     if (!splitter_) {
         splitter_.emplace(sink);
     }
-    if (splitter_->feed(block)) {
+    return feed(*splitter_, block);
+}
+
+Outcome ExtractionRun::finish() {
+    const Outcome outcome = finish(splitter_ ? &*splitter_ : nullptr);
+    splitter_.reset();
+    return outcome;
+}
+
+Outcome ExtractionRun::inputFailed(std::error_code error) {
+    const Outcome outcome = inputFailed(splitter_ ? &*splitter_ : nullptr, error);
+    splitter_.reset();
+    return outcome;
+}
+
+bool ExtractionRun::feed(MissionSplitter& splitter, std::span<const std::uint8_t> block) {
+    if (splitter.feed(block)) {
         return true;
     }
-    failure_ = splitter_->failure();
+    failures_.push_back(splitter.failure());
     destinationFailed();
     return false;
 }
 
-Outcome ExtractionRun::finish() {
-    if (splitter_ && !splitter_->close()) {
-        failure_ = splitter_->failure();
+Outcome ExtractionRun::finish(MissionSplitter* splitter) {
+    if (splitter != nullptr && !splitter->close()) {
+        failures_.push_back(splitter->failure());
         return destinationFailed();
     }
-    headerSize_ = splitter_ ? splitter_->headerSize() : 0;
+    headerSize_ = splitter != nullptr ? splitter->headerSize() : 0;
+    missions_ = splitter != nullptr ? splitter->missions() : 0;
     say_(kDone);
     return Outcome::Done;
 }
 
-Outcome ExtractionRun::inputFailed(std::error_code error) {
+Outcome ExtractionRun::inputFailed(MissionSplitter* splitter, std::error_code error) {
     // A mission whose closing mark was read in full is complete; only the one that mark
-    // begins is lost. The read's error stays the run's first.
-    if (splitter_) {
-        splitter_->cutShort();
-        splitter_.reset();
+    // begins is lost. The read's error comes first, then that mission's if it could not be
+    // completed.
+    if (error) {
+        failures_.push_back({{}, error});
     }
-    failure_ = {{}, error};
+    if (splitter != nullptr && !splitter->cutShort()) {
+        failures_.push_back(splitter->failure());
+    }
     say_(kInputUnreadable);
     return Outcome::InputUnreadable;
 }

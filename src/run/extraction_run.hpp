@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "split/byte_source.hpp"
 #include "split/mission_sink.hpp"
@@ -42,8 +43,8 @@ public:
 
     Outcome destinationFailed();
 
-    // Reads `input` to its end, feeding every block to a splitter writing into `sink`, and
-    // finishes the run; the sink is not used after it.
+    // Reads `input` to its end, feeding every block to a splitter of its own writing into
+    // `sink`, and finishes the run; the sink is not used after it.
     Outcome scan(ByteSource& input, MissionSink& sink);
 
     // The same, one block at a time: the first feed() starts the splitter on `sink`, which
@@ -56,19 +57,28 @@ public:
     // whole mark after it has been read, which completes it.
     Outcome inputFailed(std::error_code error = {});
 
-    // The bytes before the first mark, for a front end that shows them; known once the run
-    // has finished.
+    // The bytes before the first mark, for a front end that shows them, and the number of
+    // missions found; known once the run has finished.
     std::uint64_t headerSize() const { return headerSize_; }
+    std::uint64_t missions() const { return missions_; }
 
-    // What stopped a run that failed while writing the missions or reading the input: the
-    // first error, and the mission file it came from (no name for the input).
-    const Failure& failure() const { return failure_; }
+    // What stopped a run that failed while writing the missions or reading the input, in the
+    // order it happened: each error, and the mission file it came from (no name for the
+    // input). A read that fails while the mission before it is completed, and that mission's
+    // commit that fails too, are two.
+    const std::vector<Failure>& failures() const { return failures_; }
 
 private:
+    bool feed(MissionSplitter& splitter, std::span<const std::uint8_t> block);
+    Outcome finish(MissionSplitter* splitter);
+    Outcome inputFailed(MissionSplitter* splitter, std::error_code error);
+
     Say say_;
-    Failure failure_;
+    std::vector<Failure> failures_;
+    // The splitter of a run fed block by block; scan() keeps its own.
     std::optional<MissionSplitter> splitter_;
     std::uint64_t headerSize_ = 0;
+    std::uint64_t missions_ = 0;
 };
 
 }  // namespace tavrelin

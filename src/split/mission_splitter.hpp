@@ -70,6 +70,9 @@ public:
     // mark has been recognised, every byte fed so far.
     std::uint64_t headerSize() const { return outputOpen_ ? headerSize_ : fed_; }
 
+    // The missions begun so far, the one being written included.
+    std::uint64_t missions() const { return missionNumber_ - 1; }
+
 private:
     // Starts a mission at the byte after a mark, `position` bytes into the input.
     bool startMission(std::uint64_t position);

@@ -13,10 +13,122 @@ TEST(EndToEnd, MissingInputCreatesNothing) {
     ScratchDir dir;
     const Outcome r = runTool(dir.path());
     EXPECT_EQ(r.console, cp437Banner() + kInputMissing);
-    EXPECT_EQ(r.errors, "");
+    // The directory it looked in, and what to do.
+    const std::u8string where = dir.path().u8string();
+    EXPECT_EQ(r.errors, text("tavrelin: no scenario.res in " + std::string(where.begin(), where.end()) +
+                             "\ntavrelin: run this tool from the game's directory, the one that holds scenario.res\n"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(entries(dir.path()).empty());
 }
+
+TEST(EndToEnd, InputThatCannotBeOpenedSaysWhy) {
+    // The entry that was found, and why it is no input; standard output says as ever that
+    // there is none. Made as nobody when the tests run as root, who reads every file.
+    struct Case {
+        const char* what;
+        const char* name;
+        enum { Unreadable, Directory, DanglingLink } kind;
+        const char* posixReason;
+    };
+    for (const Case& c : {
+             Case{"mode 000", "scenario.res", Case::Unreadable, "Permission denied"},
+             Case{"mode 000, in upper case", "SCENARIO.RES", Case::Unreadable, "Permission denied"},
+             Case{"a directory", "scenario.res", Case::Directory, "Is a directory"},
+             Case{"a dangling link", "Scenario.Res", Case::DanglingLink, "No such file or directory"},
+         }) {
+#ifdef _WIN32
+        if (c.kind != Case::Directory) {
+            // The host's root may read any file, and a host link is no Windows one.
+            continue;
+        }
+#endif
+        ScratchDir dir;
+        fs::permissions(dir.path(), fs::perms::all);
+        const fs::path entry = dir.path() / c.name;
+        if (c.kind == Case::Unreadable) {
+            writeFile(entry, "M7Rone");
+            fs::permissions(entry, fs::perms::none);
+        } else if (c.kind == Case::Directory) {
+            fs::create_directory(entry);
+        } else {
+            ASSERT_TRUE(hostSymlink("nowhere", entry)) << c.what;
+        }
+        const fs::path errors = dir.path() / "errors.txt";
+#ifdef _WIN32
+        Child::Options options;
+        options.errors = errors;
+        Child child(kTool, dir.path(), dir.path() / "console.txt", options);
+#else
+        Child child(toolAnyoneMayRun(), dir.path(), dir.path() / "console.txt", unprivileged(errors));
+#endif
+        EXPECT_EQ(child.wait().exitCode, 1) << c.what;
+        EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kInputMissing) << c.what;
+        expectReason(readFile(errors).value_or(""), c.name, c.posixReason);
+        EXPECT_FALSE(fs::exists(dir.path() / "MISSIONS")) << c.what;
+    }
+}
+
+// A file next to `dir` rather than in it, for a run whose directory may not be written.
+fs::path beside(const ScratchDir& dir, const std::string& name) {
+    return dir.path().parent_path() / (dir.path().filename().string() + "-" + name);
+}
+
+TEST(EndToEnd, InputWithoutAMissionSaysSo) {
+    // Done and status 0 as before, and a line that says why MISSIONS stays empty.
+    for (const std::string& input : {""s, "M7R"s, "MM7Rq M7M7Rq m7rq"s}) {
+        ScratchDir dir;
+        writeFile(dir.path() / "scenario.res", input);
+        const Outcome r = runTool(dir.path());
+        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone) << input;
+        EXPECT_EQ(r.errors, text("tavrelin: no mission found in scenario.res\n")) << input;
+        EXPECT_EQ(r.status, 0) << input;
+        EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty()) << input;
+    }
+}
+
+#ifndef _WIN32
+TEST(EndToEnd, MissionsThatCannotBeMadeIsNamedFirst) {
+    // A read-only copy of the game directory: MISSIONS cannot be made, nor the missions
+    // beside scenario.res. A file named MISSIONS in the way, in a directory that can be
+    // written, sends them there, which works and needs no word.
+    struct Case {
+        const char* what;
+        bool readOnly;
+    };
+    for (const Case& c : {Case{"read-only directory", true}, Case{"a file named MISSIONS", false}}) {
+        ScratchDir dir;
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        if (!c.readOnly) {
+            writeFile(dir.path() / "MISSIONS", "a file");
+        }
+        ownedByRunner({dir.path(), dir.path() / "scenario.res"});
+        if (c.readOnly) {
+            fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        }
+        const fs::path errors = beside(dir, "errors.txt");
+        const fs::path console = beside(dir, "console.txt");
+        Child child(toolAnyoneMayRun(), dir.path(), console, unprivileged(errors));
+        const int status = child.wait().exitCode;
+        const std::string said = readFile(errors).value_or("");
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        if (c.readOnly) {
+            EXPECT_EQ(status, 1) << c.what;
+            EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + kDestinationFailed) << c.what;
+            // Then the file it could not make instead, and why.
+            const std::string first = "tavrelin: MISSIONS: Permission denied\n";
+            EXPECT_TRUE(said.starts_with(first + "tavrelin: ")) << said;
+            EXPECT_TRUE(said.ends_with(": Permission denied\n")) << said;
+            EXPECT_EQ(std::ranges::count(said, '\n'), 2) << said;
+        } else {
+            EXPECT_EQ(status, 0) << c.what;
+            EXPECT_EQ(said, "") << c.what;
+        }
+        fs::remove(console);
+        fs::remove(errors);
+    }
+}
+#endif
 
 TEST(EndToEnd, EmptyInputLeavesMissionsEmpty) {
     ScratchDir dir;

@@ -87,20 +87,30 @@ TEST(ExtractionRun, SaysEachStepInOrder) {
 
 TEST(ExtractionRun, ReadThatFailsKeepsEveryMissionReadInFull) {
     // Missions of 1000 bytes, so that marks fall on and around the edges of the run's 256 KiB
-    // reads and of the source's own shorter reads.
+    // reads and of the source's own shorter reads. Their bodies are lower case: no other
+    // "M7R" is in them.
     constexpr std::size_t kBlock = 256 << 10;
     std::string input = "head";
+    std::vector<std::size_t> marks;
     while (input.size() < 3 * kBlock) {
+        marks.push_back(input.size());
         input += "M7R" + std::string(997, static_cast<char>('a' + input.size() % 26));
     }
+    // Around the edges of the reads, and on each byte of a mark and the one after it, for the
+    // last mark before the second read and the first one in it.
+    std::vector<std::size_t> failPoints = {0, 8, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 3};
+    const auto firstInSecond = std::ranges::lower_bound(marks, kBlock);
+    for (const std::size_t mark : {*(firstInSecond - 1), *firstInSecond}) {
+        for (std::size_t offset = 0; offset <= 4; ++offset) {
+            failPoints.push_back(mark + offset);
+        }
+    }
     for (const std::size_t chunk : {kBlock, std::size_t{4096}, std::size_t{1000}}) {
-        for (const std::size_t failAt : {std::size_t{0}, std::size_t{8}, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 3,
-                                         std::size_t{1004} * 262 + 3, std::size_t{1004} * 262 + 4}) {
-            // What splitting the bytes before failAt gives, less the mission still open there.
-            MemorySink expected;
-            {
-                tavrelin::MissionSplitter splitter(expected);
-                splitter.feed(std::span(reinterpret_cast<const std::uint8_t*>(input.data()), failAt));
+        for (const std::size_t failAt : failPoints) {
+            // The missions whose closing mark was read in full before failAt.
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i + 1 < marks.size() && marks[i + 1] + 3 <= failAt; ++i) {
+                expected.push_back(input.substr(marks[i], marks[i + 1] + 3 - marks[i]));
             }
             Said said;
             ExtractionRun run(said.say());
@@ -108,7 +118,8 @@ TEST(ExtractionRun, ReadThatFailsKeepsEveryMissionReadInFull) {
             MemorySink sink;
             FailingSource source(input, failAt, chunk);
             EXPECT_EQ(run.scan(source, sink), Outcome::InputUnreadable) << failAt << " in reads of " << chunk;
-            EXPECT_EQ(sink.missions, expected.missions) << failAt << " in reads of " << chunk;
+            EXPECT_TRUE(sink.missions == expected) << failAt << " in reads of " << chunk << ": " << sink.missions.size()
+                                                   << " missions, not " << expected.size();
             EXPECT_FALSE(sink.open);
             EXPECT_TRUE(said.text.ends_with(kScanStart + std::string(tavrelin::kInputUnreadable)));
         }
@@ -132,8 +143,9 @@ TEST(ExtractionRun, ReadThatFailsRightAfterAMarkKeepsTheMissionItEnds) {
             EXPECT_EQ(run.scan(source, sink), Outcome::InputUnreadable) << failAt;
             EXPECT_EQ(sink.missions, expected) << failAt << " in reads of " << chunk;
             EXPECT_FALSE(sink.open) << failAt;
-            EXPECT_EQ(run.failure().error, std::errc::io_error) << failAt;
-            EXPECT_EQ(run.failure().file, "") << failAt;
+            ASSERT_EQ(run.failures().size(), 1u) << failAt;
+            EXPECT_EQ(run.failures()[0].error, std::errc::io_error) << failAt;
+            EXPECT_EQ(run.failures()[0].file, "") << failAt;
         }
     }
 }
@@ -146,8 +158,40 @@ TEST(ExtractionRun, FailureNamesTheMissionFileAndKeepsTheFirstError) {
     sink.fault.mission = 3;
     FailingSource source("M7RoneM7RtwoM7Rthree", 100, 100);
     EXPECT_EQ(run.scan(source, sink), Outcome::DestinationFailed);
-    EXPECT_EQ(run.failure().file, "almap03.alm");
-    EXPECT_EQ(run.failure().error, std::errc::permission_denied);
+    ASSERT_EQ(run.failures().size(), 1u);
+    EXPECT_EQ(run.failures()[0].file, "almap03.alm");
+    EXPECT_EQ(run.failures()[0].error, std::errc::permission_denied);
+}
+
+TEST(ExtractionRun, ReadThatFailsWhileTheMissionBeforeItFailsToCommitSaysBoth) {
+    // "M7RoneM7Rtwo": the first mission is complete once byte 9 has been read.
+    struct Case {
+        const char* what;
+        std::size_t failAt;
+        std::uint64_t commitFails;
+        std::vector<std::string> files;
+    };
+    const std::string input = "M7RoneM7Rtwo";
+    for (const Case& c : {
+             Case{"the commit works", 9, 0, {""}},
+             Case{"the commit fails", 9, 1, {"", "almap01.alm"}},
+             Case{"the mission goes uncommitted", 8, 1, {""}},
+         }) {
+        Said said;
+        ExtractionRun run(said.say());
+        run.beginScan();
+        MemorySink sink;
+        sink.fault = {c.commitFails, MemorySink::Step::Commit};
+        FailingSource source(input, c.failAt, input.size());
+        EXPECT_EQ(run.scan(source, sink), Outcome::InputUnreadable) << c.what;
+        std::vector<std::string> files;
+        for (const tavrelin::Failure& failure : run.failures()) {
+            files.push_back(failure.file);
+            EXPECT_EQ(failure.error, std::errc::io_error) << c.what;
+        }
+        EXPECT_EQ(files, c.files) << c.what;
+        EXPECT_TRUE(said.text.ends_with(kScanStart + std::string(tavrelin::kInputUnreadable))) << c.what;
+    }
 }
 
 TEST(ExtractionRun, BlocksFedOneByOneGiveTheSameRun) {
@@ -162,6 +206,7 @@ TEST(ExtractionRun, BlocksFedOneByOneGiveTheSameRun) {
     EXPECT_EQ(run.finish(), Outcome::Done);
     EXPECT_EQ(sink.missions, (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
     EXPECT_EQ(run.headerSize(), 2u);
+    EXPECT_EQ(run.missions(), 2u);
     EXPECT_EQ(said.text, tavrelin::banner() + kScanStart + std::string(tavrelin::kDone));
 }
 
