@@ -32,6 +32,8 @@ struct Watched {
 // only then published. The handler reads the published pointer once.
 Watched buffers[2];
 std::atomic<const Watched*> watched{nullptr};
+// A handler may only touch an atomic that takes no lock.
+static_assert(std::atomic<const Watched*>::is_always_lock_free);
 int spare = 0;
 
 #ifdef _WIN32
@@ -52,7 +54,42 @@ BOOL WINAPI onControl(DWORD event) {
     return TRUE;
 }
 #else
-constexpr int kEnding[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process, but SIGKILL, which cannot be caught,
+// and SIGPIPE and SIGXFSZ, which the run ignores; the real-time signals as well. Those a
+// program's own fault raises (SIGSEGV and its kin) are here too: the file goes, and then
+// the default action ends the process as before, with its core.
+constexpr int kEnding[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+// The table, and SIGRTMIN to SIGRTMAX, which are no constants.
+template <typename Each>
+void forEachEnding(Each each) {
+    for (const int signal : kEnding) {
+        each(signal);
+    }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        each(signal);
+    }
+#endif
+}
 
 extern "C" void onSignal(int signal) {
     if (const Watched* file = watched.load()) {
@@ -83,15 +120,16 @@ void install() {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : kEnding) {
-        sigaddset(&action.sa_mask, signal);
-    }
-    for (const int signal : kEnding) {
+    forEachEnding([&](int signal) { sigaddset(&action.sa_mask, signal); });
+    // Only where the default action holds: a signal ignored at start (nohup, a script's `&`)
+    // stays ignored, and a handler already here, which only this process's own runtime can
+    // have set before main (a sanitizer's), keeps its report.
+    forEachEnding([&](int signal) {
         struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+        if (sigaction(signal, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL) {
             sigaction(signal, &action, nullptr);
         }
-    }
+    });
 #endif
 }
 

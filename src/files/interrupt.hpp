@@ -5,8 +5,9 @@
 
 namespace tavrelin::interrupt {
 
-// Set once, first thing. SIGINT, SIGQUIT, SIGTERM and SIGHUP (on Windows: Ctrl-C, Ctrl-Break
-// and closing the console window) remove the file being watched, then end the process by the
+// Set once, first thing. Every signal that would end the process, SIGINT, SIGTERM, SIGHUP,
+// SIGUSR1, SIGALRM, SIGXCPU (`ulimit -t`) and the rest (on Windows: Ctrl-C, Ctrl-Break and
+// closing the console window), removes the file being watched, then ends the process by the
 // same signal, so a shell sees 130, 143 and so on; a signal the caller ignored (nohup, a
 // script's `&`) stays ignored. SIGPIPE is ignored, so a reader that goes away does not end
 // the run, and SIGXFSZ too: a file-size limit shows as a write that fails.

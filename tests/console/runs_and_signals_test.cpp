@@ -96,7 +96,12 @@ TEST(EndToEnd, MissionsLandInTheDirectoryTheRunLockedWhenMissionsIsReplaced) {
 
 #ifndef _WIN32
 TEST(EndToEnd, InterruptedRunLeavesNothingAndEndsByItsSignal) {
-    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    // Every signal whose default action ends the process: from a terminal, from kill, from
+    // timers and limits (SIGALRM, SIGXCPU from `ulimit -t`), a program's own abort, and the
+    // real-time ones. The faults a sanitizer catches for itself (SIGSEGV, SIGBUS, SIGFPE,
+    // SIGILL) are left out: a sanitized build reports them rather than dying by them.
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+                             SIGABRT, SIGTRAP, SIGSYS, SIGRTMIN, SIGRTMAX}) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
         writeSparseInput(dir.path() / "scenario.res", std::uintmax_t{3} << 30);
@@ -118,9 +123,10 @@ TEST(EndToEnd, InterruptedRunLeavesNothingAndEndsByItsSignal) {
 
 #ifndef _WIN32
 TEST(EndToEnd, SignalsTheCallerIgnoredStayIgnored) {
-    // nohup ignores SIGHUP; a script's `tavrelin &` has SIGINT and SIGQUIT ignored.
+    // nohup ignores SIGHUP; a script's `tavrelin &` has SIGINT and SIGQUIT ignored; any
+    // other, such as SIGALRM or SIGUSR1, may be ignored by whoever starts the tool.
     const std::string done = cp437Banner() + kScanStart + kDone;
-    for (const int signal : {SIGHUP, SIGINT, SIGQUIT}) {
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGUSR1}) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
         constexpr std::uintmax_t kZeros = std::uintmax_t{128} << 20;
