@@ -11,9 +11,11 @@
 #else
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
 #endif
@@ -81,6 +83,8 @@ bool localeIsUtf8() {
 
 #ifdef _WIN32
 
+void openClosedStandardStreams() {}
+
 Console::Console() : sink_(isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? Sink::WindowsConsole : Sink::Cp437) {
     // Only this process on the console means Windows opened it for this run alone; a shell,
     // a batch file or a parent program would be on it too.
@@ -128,6 +132,16 @@ void Console::holdOwnWindow() {
 }
 
 #else
+
+void openClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // open() takes the lowest free number, which is fd, since those below it are open
+            // by now. Should it fail, the run goes on as it would have.
+            static_cast<void>(::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY));
+        }
+    }
+}
 
 // A UTF-8 locale gets UTF-8 wherever the text goes: a terminal, or a pipe or file that a
 // UTF-8 terminal or editor shows (`tavrelin | less`, the demo under a build tool). Without

@@ -10,6 +10,11 @@ namespace tavrelin {
 // own, to pipes and files, and ASCII to a terminal. On Windows, pipes and files get code page
 // 437 bytes and a console gets characters (UTF-16 through WriteConsoleW), so the box shows
 // whatever its code page.
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, as coreutils does, so
+// that no file the run opens takes that number and gets the banner or a reason line. Called
+// first thing. Nothing to do on Windows, whose files are no numbered descriptors.
+void openClosedStandardStreams();
+
 class Console {
 public:
     Console();

@@ -5,6 +5,7 @@
 #include "run/extraction_run.hpp"
 
 int main() {
+    tavrelin::openClosedStandardStreams();
     tavrelin::interrupt::install();
     tavrelin::Console console;
     tavrelin::ExtractionRun run([&console](std::string_view text) { console.write(text); });

@@ -146,6 +146,49 @@ TEST(EndToEnd, SignalsTheCallerIgnoredStayIgnored) {
 #endif
 
 #ifndef _WIN32
+TEST(EndToEnd, ClosedStandardStreamsGetDevNull) {
+    // Started with some of descriptors 0 to 2 closed, the tool has /dev/null on them while it
+    // writes a mission, so that no mission took one of their numbers.
+    const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {1, 2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        writeSparseInput(dir.path() / "scenario.res", std::uintmax_t{3} << 30);
+        const pid_t child = fork();
+        if (child == 0) {
+            // The streams left open are kept out of the test's own output.
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet < 0 || dup2(quiet, STDOUT_FILENO) < 0 || dup2(quiet, STDERR_FILENO) < 0 ||
+                chdir(dir.path().c_str()) != 0) {
+                _exit(127);
+            }
+            close(quiet);
+            for (const int fd : closed) {
+                close(fd);
+            }
+            execl(kTool.c_str(), kTool.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        const bool writing = eventually([&] { return fs::exists(out / ".almap02.alm.part"); });
+        for (const int fd : closed) {
+            std::error_code ec;
+            const fs::path target =
+                fs::read_symlink("/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd), ec);
+            EXPECT_EQ(target, "/dev/null") << "descriptor " << fd << " of " << closed.size() << " closed";
+        }
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(writing) << closed.size();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << closed.size();
+        EXPECT_EQ(entries(out), std::vector<std::string>{"almap01.alm"}) << closed.size();
+        EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << closed.size();
+    }
+}
+#endif
+
+#ifndef _WIN32
 TEST(EndToEnd, KilledRunsLeftoverGoesAtTheNextRun) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
