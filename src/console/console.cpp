@@ -3,6 +3,7 @@
 
 #include <array>
 #include <iostream>
+#include <string>
 
 #include "run/banner.hpp"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -51,7 +53,57 @@ void writeToConsole(HANDLE console, std::string_view text) {
     DWORD written = 0;
     WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
+// A process has one console; files are the same when their volume and index are. Two pipes
+// cannot be told apart on every Windows this runs on, and count as different.
+bool sameDestination(HANDLE output, HANDLE errors) {
+    if (isConsole(output) && isConsole(errors)) {
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    return GetFileType(output) == FILE_TYPE_DISK && GetFileType(errors) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(output, &a) != 0 && GetFileInformationByHandle(errors, &b) != 0 &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// `text` in the console's code page (the system's OEM code page without a console), the one
+// a redirected banner and a console's own programs use, if that has all its characters;
+// otherwise UTF-8 as it is.
+std::string inConsoleCodePage(std::string_view text) {
+    UINT codePage = GetConsoleOutputCP();
+    if (codePage == 0) {
+        codePage = GetOEMCP();
+    }
+    if (codePage == CP_UTF8 || text.empty()) {
+        return std::string(text);
+    }
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return std::string(text);
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    BOOL lost = FALSE;
+    const int bytes =
+        WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, &lost);
+    if (bytes <= 0 || lost != FALSE) {
+        return std::string(text);
+    }
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
 #else
+// Standard output and standard error are one terminal, pipe or file.
+bool sameDestination() {
+    struct stat output {};
+    struct stat errors {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &errors) == 0 &&
+           output.st_dev == errors.st_dev && output.st_ino == errors.st_ino;
+}
+
 // What the locale's name says, as POSIX orders the variables: "en_US.UTF-8", "C.utf8".
 bool localeNameSaysUtf8() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -81,11 +133,23 @@ bool localeIsUtf8() {
 
 }  // namespace
 
+std::string Console::onLineOfItsOwn(std::string_view text) {
+    std::string line;
+    if (sharedWithErrors_ && midLine_) {
+        midLine_ = false;
+        line += '\n';
+    }
+    line += text;
+    return line;
+}
+
 #ifdef _WIN32
 
 void openClosedStandardStreams() {}
 
-Console::Console() : sink_(isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? Sink::WindowsConsole : Sink::Cp437) {
+Console::Console()
+    : sink_(isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? Sink::WindowsConsole : Sink::Cp437),
+      sharedWithErrors_(sameDestination(GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE))) {
     // Only this process on the console means Windows opened it for this run alone; a shell,
     // a batch file or a parent program would be on it too.
     std::array<DWORD, 2> processes{};
@@ -94,6 +158,7 @@ Console::Console() : sink_(isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? Sink::Wi
 }
 
 void Console::write(std::string_view text) {
+    midLine_ = text.empty() ? midLine_ : text.back() != '\n';
     if (sink_ != Sink::WindowsConsole) {
         // A text stream: each "\n" becomes CR LF on its way into the pipe or file.
         std::cout << toCp437(text) << std::flush;
@@ -103,12 +168,13 @@ void Console::write(std::string_view text) {
 }
 
 void Console::complain(std::string_view text) {
+    const std::string line = onLineOfItsOwn(text);
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (isConsole(error)) {
-        writeToConsole(error, text);
+        writeToConsole(error, line);
         return;
     }
-    std::cerr << text << std::flush;
+    std::cerr << inConsoleCodePage(line) << std::flush;
 }
 
 // Said only by a console window that Windows opened for this run alone.
@@ -147,9 +213,14 @@ void openClosedStandardStreams() {
 // UTF-8 terminal or editor shows (`tavrelin | less`, the demo under a build tool). Without
 // one, pipes and files keep the game's code page 437 bytes, which scripts compare, and a
 // terminal gets ASCII, since such a terminal almost never shows code page 437.
-Console::Console() : sink_(localeIsUtf8() ? Sink::Utf8 : isatty(STDOUT_FILENO) == 0 ? Sink::Cp437 : Sink::Ascii) {}
+Console::Console()
+    : sink_(localeIsUtf8()               ? Sink::Utf8
+            : isatty(STDOUT_FILENO) == 0 ? Sink::Cp437
+                                         : Sink::Ascii),
+      sharedWithErrors_(sameDestination()) {}
 
 void Console::write(std::string_view text) {
+    midLine_ = text.empty() ? midLine_ : text.back() != '\n';
     if (sink_ == Sink::Utf8) {
         std::cout << text << std::flush;
     } else if (sink_ == Sink::Ascii) {
@@ -160,7 +231,7 @@ void Console::write(std::string_view text) {
 }
 
 void Console::complain(std::string_view text) {
-    std::cerr << text << std::flush;
+    std::cerr << onLineOfItsOwn(text) << std::flush;
 }
 
 void Console::holdOwnWindow() {}

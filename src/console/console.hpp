@@ -1,20 +1,21 @@
 // Console: how the run's text reaches a pipe, a file, a terminal or a Windows console.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tavrelin {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, as coreutils does, so
+// that no file the run opens takes that number and gets the banner or a reason line. Called
+// first thing. Nothing to do on Windows, whose files are no numbered descriptors.
+void openClosedStandardStreams();
 
 // Standard output, for text in UTF-8 with "\n" line ends. On POSIX, UTF-8 when the locale is
 // UTF-8, whether to a terminal, a pipe or a file; otherwise code page 437 bytes, the game's
 // own, to pipes and files, and ASCII to a terminal. On Windows, pipes and files get code page
 // 437 bytes and a console gets characters (UTF-16 through WriteConsoleW), so the box shows
 // whatever its code page.
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, as coreutils does, so
-// that no file the run opens takes that number and gets the banner or a reason line. Called
-// first thing. Nothing to do on Windows, whose files are no numbered descriptors.
-void openClosedStandardStreams();
-
 class Console {
 public:
     Console();
@@ -23,8 +24,12 @@ public:
     void write(std::string_view text);
 
     // Writes `text`, UTF-8 with "\n" line ends, to standard error at once: characters to a
-    // Windows console, UTF-8 bytes anywhere else (with CR LF line ends on Windows).
-    static void complain(std::string_view text);
+    // Windows console; elsewhere on Windows bytes in the console's code page if it has every
+    // character, else UTF-8, with CR LF line ends; UTF-8 bytes on POSIX. Where standard
+    // output and standard error reach the same place (a terminal, `2>&1`), a line that
+    // standard output left open is ended here first, so that `text` starts a line of its
+    // own while standard output's bytes stay as they are.
+    void complain(std::string_view text);
 
     // On Windows, when the console window was opened for this run alone (a double-click in
     // Explorer) and standard input is that console, asks for a key and waits for it, so the
@@ -32,8 +37,15 @@ public:
     void holdOwnWindow();
 
 private:
+    // `text`, after a line end if standard output left the line they share open.
+    std::string onLineOfItsOwn(std::string_view text);
+
     enum class Sink { Cp437, Utf8, Ascii, WindowsConsole };
     Sink sink_;
+    // Whether standard error reaches what standard output does, and whether the last text
+    // there ended without a line end.
+    bool sharedWithErrors_ = false;
+    bool midLine_ = false;
 #ifdef _WIN32
     // Decided at the start, while no other program can have joined the console.
     bool ownWindow_ = false;

@@ -10,7 +10,7 @@ int main() {
     tavrelin::Console console;
     tavrelin::ExtractionRun run([&console](std::string_view text) { console.write(text); });
     const tavrelin::Outcome outcome =
-        tavrelin::runInGameDirectory(run, [](std::string_view text) { tavrelin::Console::complain(text); });
+        tavrelin::runInGameDirectory(run, [&console](std::string_view text) { console.complain(text); });
     console.holdOwnWindow();
     return tavrelin::exitStatus(outcome);
 }

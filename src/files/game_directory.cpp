@@ -36,7 +36,7 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
             // The most common mistake: the tool started where it was unpacked or downloaded.
             std::error_code unknown;
             complain("tavrelin: no scenario.res in " + named(std::filesystem::current_path(unknown)) + "\n" +
-                     "tavrelin: run this tool from the game's directory, the one that holds scenario.res\n");
+                     "tavrelin: run this tool from the game's directory, the one with scenario.res\n");
         }
         return outcome;
     }

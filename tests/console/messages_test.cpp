@@ -16,10 +16,44 @@ TEST(EndToEnd, MissingInputCreatesNothing) {
     // The directory it looked in, and what to do.
     const std::u8string where = dir.path().u8string();
     EXPECT_EQ(r.errors, text("tavrelin: no scenario.res in " + std::string(where.begin(), where.end()) +
-                             "\ntavrelin: run this tool from the game's directory, the one that holds scenario.res\n"));
+                             "\ntavrelin: run this tool from the game's directory, the one with scenario.res\n"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(entries(dir.path()).empty());
 }
+
+#ifdef _WIN32
+TEST(EndToEnd, ReasonInAFileWithTheBannerIsInTheConsoleCodePage) {
+    // `tavrelin > out.txt 2>&1`: the banner in code page 437, and the reason in the same,
+    // the console's code page, as long as it has every character; UTF-8 where it has not.
+    UINT codePage = GetConsoleOutputCP();
+    if (codePage == 0) {
+        codePage = GetOEMCP();
+    }
+    if (codePage != 437) {
+        GTEST_SKIP() << "the console's code page is " << codePage << ", not 437";
+    }
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Spiele T\u00FCrvin", "Spiele T\x81rvin"},
+                          Case{"Spiele T\u00FCrvin \u65E5\u672C", "Spiele T\u00FCrvin \u65E5\u672C"}}) {
+        ScratchDir scratch;
+        const fs::path dir = scratch.path() / fs::path(reinterpret_cast<const char8_t*>(c.name));
+        fs::create_directory(dir);
+        Child::Options options;
+        options.errorsWithOutput = true;
+        Child child(kTool, dir, scratch.path() / "console.txt", options);
+        EXPECT_EQ(child.wait().exitCode, 1) << c.name;
+        EXPECT_EQ(readFile(scratch.path() / "console.txt"),
+                  cp437Banner() + kInputMissing +
+                      text("tavrelin: no scenario.res in " + scratch.path().string() + "\\" + c.shown +
+                           "\ntavrelin: run this tool from the game's directory, the one "
+                           "with scenario.res\n"))
+            << c.name;
+    }
+}
+#endif
 
 TEST(EndToEnd, InputThatCannotBeOpenedSaysWhy) {
     // The entry that was found, and why it is no input; standard output says as ever that
@@ -68,10 +102,12 @@ TEST(EndToEnd, InputThatCannotBeOpenedSaysWhy) {
     }
 }
 
+#ifndef _WIN32
 // A file next to `dir` rather than in it, for a run whose directory may not be written.
 fs::path beside(const ScratchDir& dir, const std::string& name) {
     return dir.path().parent_path() / (dir.path().filename().string() + "-" + name);
 }
+#endif
 
 TEST(EndToEnd, InputWithoutAMissionSaysSo) {
     // Done and status 0 as before, and a line that says why MISSIONS stays empty.

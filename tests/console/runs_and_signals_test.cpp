@@ -71,6 +71,50 @@ TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStoppedAndSaysSo) {
 }
 #endif
 
+TEST(EndToEnd, WaitingLineStartsALineOfItsOwnWhereStandardOutputIsToo) {
+    // `tavrelin > out.txt 2>&1` beside another run: the waiting line does not go on after
+    // "Extracting in progress... ", and "Done!" then has the next line.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    const fs::path console = dir.path() / "console.txt";
+    Child::Options options;
+    options.errorsWithOutput = true;
+    const std::string waiting = text("\ntavrelin: waiting for another run in MISSIONS\n");
+    const auto saidWaiting = [&] { return readFile(console).value_or("").ends_with(waiting); };
+#ifdef _WIN32
+    // The other run's lock file, as it holds it.
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    fs::create_directory(out);
+    const HANDLE lock = CreateFileW((out / ".tavrelin.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    Child second(kTool, dir.path(), console, options);
+    bool said = false;
+    for (int i = 0; i < 1000 && !(said = saidWaiting()); ++i) {
+        Sleep(10);
+    }
+    EXPECT_TRUE(said);
+    CloseHandle(lock);
+    EXPECT_EQ(second.wait().exitCode, 0);
+    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+#else
+    // A run stopped part way holds the lock.
+    constexpr std::uintmax_t kZeros = std::uintmax_t{128} << 20;
+    writeSparseInput(dir.path() / "scenario.res", kZeros);
+    Child first(kTool, dir.path(), dir.path() / "first.txt");
+    ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
+    ASSERT_TRUE(first.stop());
+    Child second(kTool, dir.path(), console, options);
+    EXPECT_TRUE(eventually(saidWaiting));
+    first.kill(SIGCONT);
+    EXPECT_EQ(first.wait().exitCode, 0);
+    EXPECT_EQ(second.wait().exitCode, 0);
+    // Standard output alone, as ever.
+    EXPECT_EQ(readFile(dir.path() / "first.txt"), cp437Banner() + kScanStart + kDone);
+#endif
+    EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + waiting + kDone);
+}
+
 #ifndef _WIN32
 TEST(EndToEnd, MissionsLandInTheDirectoryTheRunLockedWhenMissionsIsReplaced) {
     // MISSIONS is renamed, and a new one made at its name, while the run is stopped part way:

@@ -67,6 +67,19 @@ private:
 struct Screen {
     std::vector<std::wstring> rows;
     UINT codePage = 0;
+    std::size_t width = 0;
+
+    // The rows as the lines written: a row that fills the width goes on in the next.
+    std::wstring lines() const {
+        std::wstring all;
+        for (const std::wstring& r : rows) {
+            all += r;
+            if (r.size() < width) {
+                all += L'\n';
+            }
+        }
+        return all;
+    }
 
     bool has(const std::wstring& row) const {
         for (const std::wstring& r : rows) {
@@ -104,6 +117,7 @@ Screen readScreen(DWORD process) {
             return false;
         }
         screen.codePage = GetConsoleOutputCP();
+        screen.width = static_cast<std::size_t>(info.dwSize.X);
         std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
         for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
             DWORD read = 0;
@@ -203,6 +217,11 @@ TEST(WindowsProgram, FailureStaysReadableUntilKey) {
     EXPECT_TRUE(screen.has(boxRow(L'\u250C', L'\u2510')));
     EXPECT_TRUE(screen.has(L"No SCENARIO.RES found. Terminating..."));
     ASSERT_TRUE(screen.has(kPrompt)) << "no prompt for a key";
+    // Where it looked, and what to do, between the message and the prompt.
+    const std::wstring said =
+        L"No SCENARIO.RES found. Terminating...\ntavrelin: no scenario.res in " + dir.path().wstring() +
+        L"\ntavrelin: run this tool from the game's directory, the one with scenario.res\n\n" + kPrompt + L"\n";
+    EXPECT_NE(screen.lines().find(said), std::wstring::npos) << fs::path(screen.lines()).string();
     EXPECT_FALSE(child.endsWithin(500)) << "the window closed without a key";
     ASSERT_TRUE(pressKey(child.id()));
     ASSERT_TRUE(child.endsWithin(10000)) << "a key did not close the window";

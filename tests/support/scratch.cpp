@@ -145,7 +145,9 @@ Child::Child(const fs::path& program, const fs::path& dir, const fs::path& outpu
                            nullptr);
     };
     const HANDLE out = create(output);
-    const HANDLE errors = options.errors.empty() ? GetStdHandle(STD_ERROR_HANDLE) : create(options.errors);
+    const HANDLE errors = options.errorsWithOutput ? out
+                          : options.errors.empty() ? GetStdHandle(STD_ERROR_HANDLE)
+                                                   : create(options.errors);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -164,15 +166,17 @@ Child::Child(const fs::path& program, const fs::path& dir, const fs::path& outpu
     if (out != INVALID_HANDLE_VALUE) {
         CloseHandle(out);
     }
-    if (!options.errors.empty() && errors != INVALID_HANDLE_VALUE) {
+    if (!options.errorsWithOutput && !options.errors.empty() && errors != INVALID_HANDLE_VALUE) {
         CloseHandle(errors);
     }
 #else
     pid_ = fork();
     if (pid_ == 0) {
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errors =
-            options.errors.empty() ? STDERR_FILENO : ::open(options.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errors = options.errorsWithOutput ? fd
+                           : options.errors.empty()
+                               ? STDERR_FILENO
+                               : ::open(options.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         // No core files from the signals whose default makes one.
         const rlimit noCore{0, 0};
         if (fd < 0 || errors < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(errors, STDERR_FILENO) < 0 ||

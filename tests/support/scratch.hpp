@@ -69,6 +69,8 @@ public:
     struct Options {
         // Standard error's file; none: the test's own.
         std::filesystem::path errors;
+        // Standard error on standard output's file, as `2>&1` puts it; `errors` is unused.
+        bool errorsWithOutput = false;
 #ifndef _WIN32
         // A user id to run as (with no supplementary groups), or -1.
         int asUser = -1;
