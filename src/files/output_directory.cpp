@@ -82,7 +82,7 @@ constexpr int kWriteOnlyDirectory = O_SEARCH;
 }  // namespace
 
 fs::path prepareMissionsDirectory(std::error_code& why) {
-    const fs::path missions{"MISSIONS"};
+    fs::path missions{"MISSIONS"};
     fs::create_directory(missions, why);
     std::error_code ec;
     if (fs::is_directory(missions, ec)) {

@@ -111,11 +111,12 @@ fs::path beside(const ScratchDir& dir, const std::string& name) {
 
 TEST(EndToEnd, InputWithoutAMissionSaysSo) {
     // Done and status 0 as before, and a line that says why MISSIONS stays empty.
+    const std::string done = cp437Banner() + kScanStart + kDone;
     for (const std::string& input : {""s, "M7R"s, "MM7Rq M7M7Rq m7rq"s}) {
         ScratchDir dir;
         writeFile(dir.path() / "scenario.res", input);
         const Outcome r = runTool(dir.path());
-        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone) << input;
+        EXPECT_EQ(r.console, done) << input;
         EXPECT_EQ(r.errors, text("tavrelin: no mission found in scenario.res\n")) << input;
         EXPECT_EQ(r.status, 0) << input;
         EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty()) << input;
@@ -131,6 +132,7 @@ TEST(EndToEnd, MissionsThatCannotBeMadeIsNamedFirst) {
         const char* what;
         bool readOnly;
     };
+    const std::string failed = cp437Banner() + kScanStart + kDestinationFailed;
     for (const Case& c : {Case{"read-only directory", true}, Case{"a file named MISSIONS", false}}) {
         ScratchDir dir;
         writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
@@ -150,7 +152,7 @@ TEST(EndToEnd, MissionsThatCannotBeMadeIsNamedFirst) {
         fs::permissions(dir.path(), fs::perms::owner_all);
         if (c.readOnly) {
             EXPECT_EQ(status, 1) << c.what;
-            EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + kDestinationFailed) << c.what;
+            EXPECT_EQ(readFile(console), failed) << c.what;
             // Then the file it could not make instead, and why.
             const std::string first = "tavrelin: MISSIONS: Permission denied\n";
             EXPECT_TRUE(said.starts_with(first + "tavrelin: ")) << said;
