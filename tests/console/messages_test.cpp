@@ -358,6 +358,26 @@ TEST(EndToEnd, ReadErrorIsReported) {
 }
 
 #ifndef _WIN32
+TEST(EndToEnd, ReadErrorWhileTheMissionBeforeItFailsToCommitSaysBoth) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // The read fails right after the first mission's closing mark, which completes that
+    // mission; its rename fails too. Standard error names both, the read first.
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const Outcome r =
+        runWithFault(dir.path(), "READ_FAILS_AT=9 TAVRELIN_FAULT_RENAMEAT_ERRNO=" + std::to_string(EROFS));
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kInputUnreadable);
+    EXPECT_EQ(r.errors,
+              "tavrelin: scenario.res: Input/output error\ntavrelin: MISSIONS/almap01.alm: Read-only file system\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+#endif
+}
+#endif
+
+#ifndef _WIN32
 TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
 #ifndef FAILING_FS_EXE
     GTEST_SKIP() << "built without libfuse3 (apt-get install libfuse3-dev fuse3)";

@@ -1,10 +1,16 @@
-// Preloaded into the tool by the tests: flock and write failing as some file systems and drivers make them fail.
+// Preloaded into the tool by the tests: flock, write, read and renameat failing as file systems and drivers make them
+// fail.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -35,4 +41,39 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     }
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     return real(fd, data, size);
+}
+
+// TAVRELIN_FAULT_READ_FAILS_AT=N: reads of scenario.res deliver its first N bytes, then fail
+// with EIO, as a bad sector does.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" ssize_t read(int fd, void* data, size_t size) {
+    static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    const char* at = std::getenv("TAVRELIN_FAULT_READ_FAILS_AT");
+    char link[32];
+    char target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = at != nullptr ? readlink(link, target, sizeof target - 1) : -1;
+    constexpr char kInput[] = "/scenario.res";
+    if (length < static_cast<ssize_t>(sizeof kInput) - 1 ||
+        std::memcmp(target + length - (sizeof kInput - 1), kInput, sizeof kInput - 1) != 0) {
+        return real(fd, data, size);
+    }
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    const off_t end = std::atoll(at);
+    if (position >= end) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, data, std::min(size, static_cast<size_t>(end - position)));
+}
+
+// TAVRELIN_FAULT_RENAMEAT_ERRNO=N: every renameat fails with errno N.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+    if (const char* error = std::getenv("TAVRELIN_FAULT_RENAMEAT_ERRNO")) {
+        errno = std::atoi(error);
+        return -1;
+    }
+    static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    return real(fromDirectory, from, toDirectory, to);
 }
