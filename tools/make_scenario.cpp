@@ -1,12 +1,18 @@
 // Writes a synthetic resource file with an exact number of missions, for the demo, tests and benchmark.
 //
-//   make_scenario OUTPUT [BYTES [MISSIONS [SEED]]]
+//   make_scenario OUTPUT [BYTES [MISSIONS [SEED [LIST]]]]
 //
 // The file starts with a header that the tool discards, then MISSIONS missions, each "M7R"
 // and a body of text, random bytes and near-marks ("M7M7R", "MM7R", "M77R", "m7r"), plus the
-// bytes a text-mode copy would damage (0x1A, CR LF, lone CR and LF). The random bytes are
-// kept from forming an accidental mark and near-marks go only where no partial match is
-// pending, so the tool finds exactly MISSIONS missions.
+// bytes a text-mode copy would damage (0x1A, CR LF, lone CR and LF). No random byte ends an
+// "M7R", and marks and near-marks go only where no partial mark may be pending, so the tool
+// finds exactly MISSIONS missions, if it lets a byte that breaks a partial mark go unlooked
+// at, as it must: "M7M7R" and "MM7R" are no marks.
+//
+// LIST, if given, gets the missions the tool must write, one line each: the file's name, then
+// the offset and the size of its bytes in OUTPUT. Every mission but the last ends with the
+// next one's mark. The list comes from where the generator put the marks, not from the
+// tool's code: the end-to-end tests hold the tool to it.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -16,11 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "split/mission_splitter.hpp"
-
 namespace {
-
-using tavrelin::MissionSplitter;
 
 class Writer {
 public:
@@ -33,15 +35,18 @@ public:
         }
     }
 
-    // Appends filler, changing any byte that would complete a mark.
+    // Appends filler, changing any byte that would end an "M7R".
     void filler(std::uint8_t byte) {
-        if (state_ == MissionSplitter::State::SawM7 && byte == tavrelin::kMark[2]) {
+        if (last_[0] == 'M' && last_[1] == '7' && byte == 'R') {
             byte = 'r';
         }
         put(byte);
     }
 
-    bool idle() const { return state_ == MissionSplitter::State::Idle; }
+    // Whether no partial mark may be pending: the last byte is no "M", the last two no "M7".
+    // Stricter than need be (the "M" of "MM" starts nothing), which costs a space or a
+    // near-mark now and then.
+    bool clear() const { return last_[1] != 'M' && !(last_[0] == 'M' && last_[1] == '7'); }
     std::uint64_t written() const { return written_; }
     bool flush() {
         out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
@@ -51,7 +56,8 @@ public:
 
 private:
     void put(std::uint8_t byte) {
-        state_ = MissionSplitter::next(state_, byte);
+        last_[0] = last_[1];
+        last_[1] = byte;
         buffer_.push_back(static_cast<char>(byte));
         ++written_;
         if (buffer_.size() >= (1u << 20)) {
@@ -61,7 +67,8 @@ private:
 
     std::ofstream& out_;
     std::string buffer_;
-    MissionSplitter::State state_ = MissionSplitter::State::Idle;
+    // The last two bytes written.
+    std::uint8_t last_[2] = {0, 0};
     std::uint64_t written_ = 0;
 };
 
@@ -77,9 +84,9 @@ int main(int argc, char** argv) {
     std::uint64_t bytes = 6000;
     std::uint64_t missions = 6;
     std::uint64_t seed = 1;
-    if (argc < 2 || argc > 5 || (argc > 2 && !parse(argv[2], bytes)) || (argc > 3 && !parse(argv[3], missions)) ||
+    if (argc < 2 || argc > 6 || (argc > 2 && !parse(argv[2], bytes)) || (argc > 3 && !parse(argv[3], missions)) ||
         (argc > 4 && !parse(argv[4], seed))) {
-        std::fputs("usage: make_scenario OUTPUT [BYTES [MISSIONS [SEED]]]\n", stderr);
+        std::fputs("usage: make_scenario OUTPUT [BYTES [MISSIONS [SEED [LIST]]]]\n", stderr);
         return 2;
     }
     std::ofstream out(argv[1], std::ios::out | std::ios::binary | std::ios::trunc);
@@ -91,19 +98,22 @@ int main(int argc, char** argv) {
     constexpr std::string_view kNearMarks[] = {"M7M7R", "MM7R", "M77R", "m7r", "\x1A", "\r\n", "\r", "\n"};
     std::mt19937_64 random(seed);
     Writer w(out);
+    // Where each mission's mark begins.
+    std::vector<std::uint64_t> starts;
     w.raw("RESOURCE HEADER M7M7R m7r\r\n");
     const std::uint64_t perMission = missions == 0 ? 0 : bytes / missions;
     for (std::uint64_t m = 1; m <= missions; ++m) {
         const std::uint64_t end = m == missions ? bytes : m * perMission;
-        // A pending partial match would swallow the mark's "M": break it off first.
-        if (!w.idle()) {
+        // A pending partial mark would swallow the mark's "M": break it off first.
+        if (!w.clear()) {
             w.raw(" ");
         }
+        starts.push_back(w.written());
         w.raw("M7R");
         w.raw("Mission " + std::to_string(m) + "\r\n");
         while (w.written() < end) {
             const std::uint64_t r = random();
-            if ((r & 0x3FF) == 0 && w.idle()) {
+            if ((r & 0x3FF) == 0 && w.clear()) {
                 w.raw(kNearMarks[(r >> 10) % std::size(kNearMarks)]);
             } else {
                 w.filler(static_cast<std::uint8_t>(r >> 32));
@@ -113,6 +123,20 @@ int main(int argc, char** argv) {
     if (!w.flush() || !(out.close(), out)) {
         std::fprintf(stderr, "make_scenario: cannot write %s\n", argv[1]);
         return 1;
+    }
+    if (argc > 5) {
+        std::ofstream list(argv[5], std::ios::out | std::ios::trunc);
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] + 3 : w.written();
+            // At least two digits: almap01.alm ... almap99.alm, almap100.alm.
+            char name[32];
+            std::snprintf(name, sizeof name, "almap%02llu.alm", static_cast<unsigned long long>(i + 1));
+            list << name << ' ' << starts[i] << ' ' << end - starts[i] << '\n';
+        }
+        if (!(list.close(), list)) {
+            std::fprintf(stderr, "make_scenario: cannot write %s\n", argv[5]);
+            return 1;
+        }
     }
     return 0;
 }

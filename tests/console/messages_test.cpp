@@ -4,8 +4,6 @@
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace tavrelin::test;
-using tavrelin::missionFileName;
-using tavrelin::MissionSplitter;
 
 namespace {
 
@@ -196,27 +194,24 @@ TEST(EndToEnd, SampleIsWhatTheGeneratorMakes) {
 }
 
 TEST(EndToEnd, SampleSplitsIntoItsSixMissions) {
+    // The sample is the generator's defaults, so the generator says what its missions are.
     ScratchDir dir;
-    const std::string input = readFile(kSample).value_or("");
-    writeFile(dir.path() / "scenario.res", input);
+    const Scenario sample = makeScenario(dir.path(), 6000, 6, 1);
+    ASSERT_TRUE(sample.input == readFile(kSample));
     const Outcome r = runTool(dir.path());
     EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.status, 0);
-    const std::vector<std::string> files = missionFiles(dir.path() / "MISSIONS");
-    EXPECT_EQ(files.size(), 6u);
-    expectMissionsRebuildInput(input, files);
+    expectMissions(dir.path() / "MISSIONS", sample);
 }
 
 TEST(EndToEnd, InputOfManyBlocksSplitsExactly) {
     // Several read blocks, so marks and partial marks fall on block edges.
     ScratchDir dir;
-    ASSERT_EQ(run(kMakeScenario, dir.path(), " scenario.res 3000000 150 9").status, 0);
+    const Scenario scenario = makeScenario(dir.path(), 3000000, 150, 9);
     const Outcome r = runTool(dir.path());
     EXPECT_EQ(r.status, 0);
-    const std::vector<std::string> files = missionFiles(dir.path() / "MISSIONS");
-    EXPECT_EQ(files.size(), 150u);
-    expectMissionsRebuildInput(readFile(dir.path() / "scenario.res").value_or(""), files);
+    expectMissions(dir.path() / "MISSIONS", scenario);
 }
 
 TEST(EndToEnd, InputPastFourGiBIsReadToTheEnd) {
@@ -384,8 +379,7 @@ TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
 #else
     ScratchDir scratch;
     const fs::path backing = scratch.path() / "input.res";
-    ASSERT_EQ(run(kMakeScenario, scratch.path(), " input.res 2000000 1000 3").status, 0);
-    const std::string input = readFile(backing).value_or("");
+    const Scenario scenario = makeScenario(scratch.path(), 2000000, 1000, 3, "input.res");
     const fs::path mount = scratch.path() / "disk";
     const fs::path game = scratch.path() / "game";
     fs::create_directory(mount);
@@ -393,7 +387,9 @@ TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
     const std::string console = cp437Banner() + kScanStart + kInputUnreadable;
     // Inside the first of the run's 256 KiB reads, inside the second, and at the byte right
     // after a mark: the mission that mark ends is complete, and stays.
-    const std::size_t afterMark = input.find("M7R", 500000) + 3;
+    const std::size_t afterMark =
+        std::ranges::find_if(scenario.missions, [](const Scenario::Mission& m) { return m.offset > 500000; })->offset +
+        3;
     for (const std::size_t failAt : {std::size_t{10000}, std::size_t{300001}, afterMark}) {
         // In the background until it is unmounted; waited for, but not for ever.
         const std::string serve =
@@ -410,13 +406,10 @@ TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
         EXPECT_EQ(r.console, console) << failAt;
         EXPECT_EQ(r.status, 1) << failAt;
         expectReason(r.errors, "scenario.res", "Input/output error");
-        // The missions of the bytes before failAt, less the one still open there.
-        std::vector<std::string> expected = missionsOf(std::string_view(input).substr(0, failAt));
-        if (failAt != afterMark) {
-            expected.pop_back();
-        }
+        const std::vector<Scenario::Mission> expected = scenario.completeWithin(failAt);
         EXPECT_GT(expected.size(), 3u) << failAt;
-        EXPECT_TRUE(missionFiles(game / "MISSIONS") == expected) << failAt;
+        SCOPED_TRACE(failAt);
+        expectMissions(game / "MISSIONS", scenario, expected);
     }
 #endif
 }

@@ -5,16 +5,12 @@
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace tavrelin::test;
-using tavrelin::missionFileName;
-using tavrelin::MissionSplitter;
 
 namespace {
 
 TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
     ScratchDir dir;
-    ASSERT_EQ(run(kMakeScenario, dir.path(), " scenario.res 3000000 3000 5").status, 0);
-    const std::vector<std::string> expected = missionsOf(readFile(dir.path() / "scenario.res").value_or(""));
-    ASSERT_EQ(expected.size(), 3000u);
+    const Scenario scenario = makeScenario(dir.path(), 3000000, 3000, 5);
 #ifdef _WIN32
     // Each file costs Wine a few milliseconds.
     constexpr int kRounds = 3;
@@ -31,7 +27,8 @@ TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
         for (const char* output : {"first.txt", "second.txt"}) {
             EXPECT_EQ(readFile(dir.path() / output), console) << output;
         }
-        EXPECT_TRUE(missionFiles(dir.path() / "MISSIONS") == expected) << "round " << round;
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectMissions(dir.path() / "MISSIONS", scenario);
     }
 }
 

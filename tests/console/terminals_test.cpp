@@ -4,8 +4,6 @@
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace tavrelin::test;
-using tavrelin::missionFileName;
-using tavrelin::MissionSplitter;
 
 namespace {
 

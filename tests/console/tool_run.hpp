@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,9 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_sink.hpp"
 #include "scratch.hpp"
-#include "split/mission_splitter.hpp"
 #include "tool.hpp"
 
 #ifdef _WIN32
@@ -164,29 +163,6 @@ inline Outcome runTool(const fs::path& dir, const std::string& args = "") {
     return run(kTool, dir, args);
 }
 
-// Every mission file starts with the mark, all but the last end with the next one, and
-// together they give back the input from its first recognised mark, byte for byte.
-inline void expectMissionsRebuildInput(const std::string& input, const std::vector<std::string>& files) {
-    MissionSplitter::State state = MissionSplitter::State::Idle;
-    std::size_t firstMark = input.size();
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        if (state == MissionSplitter::State::SawMark) {
-            firstMark = i - 3;
-            break;
-        }
-        state = MissionSplitter::next(state, static_cast<std::uint8_t>(input[i]));
-    }
-    std::string rebuilt;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        ASSERT_EQ(files[i].substr(0, 3), "M7R") << "mission " << i + 1;
-        if (i + 1 < files.size()) {
-            ASSERT_EQ(files[i].substr(files[i].size() - 3), "M7R") << "mission " << i + 1;
-        }
-        rebuilt += i == 0 ? files[i] : files[i].substr(3);
-    }
-    EXPECT_TRUE(rebuilt == input.substr(firstMark)) << "the missions do not rebuild the input";
-}
-
 #ifndef _WIN32
 // Root may write any file: as root the tool runs as nobody, so that permissions count.
 constexpr int kNobody = 65534;
@@ -224,13 +200,69 @@ inline const fs::path& toolAnyoneMayRun() {
 }
 #endif
 
-// The missions a run of the whole of `input` must leave.
-inline std::vector<std::string> missionsOf(std::string_view input) {
-    tavrelin::test::MemorySink sink;
-    MissionSplitter splitter(sink);
-    EXPECT_TRUE(splitter.feed(tavrelin::test::bytesOf(input)));
-    EXPECT_TRUE(splitter.close());
-    return sink.missions;
+// A resource file that tools/make_scenario wrote, and the missions it put in it: what the
+// tool must write, known from where the generator put the marks rather than from the tool's
+// own code.
+struct Scenario {
+    struct Mission {
+        std::string name;
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+    };
+    std::string input;
+    std::vector<Mission> missions;
+
+    std::string bytes(const Mission& m) const { return input.substr(m.offset, m.size); }
+
+    // The missions a run completes when reading fails after the first `size` bytes: those
+    // whose ends, the next mark included, it has read. The last one ends only with the input.
+    std::vector<Mission> completeWithin(std::uint64_t size) const {
+        std::vector<Mission> complete;
+        for (const Mission& m : missions) {
+            if (m.offset + m.size <= size && m.offset + m.size < input.size()) {
+                complete.push_back(m);
+            }
+        }
+        return complete;
+    }
+};
+
+// Writes `dir`/`file` with make_scenario's BYTES, MISSIONS and SEED.
+inline Scenario makeScenario(const fs::path& dir, std::uint64_t bytes, std::uint64_t missions, std::uint64_t seed,
+                             const std::string& file = "scenario.res") {
+    Scenario scenario;
+    const std::string list = file + ".missions";
+    const Outcome made = run(kMakeScenario, dir,
+                             " " + file + " " + std::to_string(bytes) + " " + std::to_string(missions) + " " +
+                                 std::to_string(seed) + " " + list);
+    EXPECT_EQ(made.status, 0) << made.errors;
+    scenario.input = readFile(dir / file).value_or("");
+    std::istringstream lines(readFile(dir / list).value_or(""));
+    for (Scenario::Mission m; lines >> m.name >> m.offset >> m.size;) {
+        scenario.missions.push_back(m);
+    }
+    fs::remove(dir / list);
+    EXPECT_EQ(scenario.missions.size(), missions);
+    return scenario;
+}
+
+// `dir` holds exactly `missions` of `scenario`, each under its name with its bytes.
+inline void expectMissions(const fs::path& dir, const Scenario& scenario,
+                           const std::vector<Scenario::Mission>& missions) {
+    std::vector<std::string> names;
+    for (const Scenario::Mission& m : missions) {
+        names.push_back(m.name);
+    }
+    std::ranges::sort(names);
+    EXPECT_EQ(entries(dir), names) << "in " << dir;
+    for (const Scenario::Mission& m : missions) {
+        // Not EXPECT_EQ: a mission's bytes may run to megabytes.
+        EXPECT_TRUE(readFile(dir / m.name) == scenario.bytes(m)) << m.name << " is not the mission's bytes";
+    }
+}
+
+inline void expectMissions(const fs::path& dir, const Scenario& scenario) {
+    expectMissions(dir, scenario, scenario.missions);
 }
 
 #ifndef _WIN32
