@@ -7,7 +7,7 @@ using namespace tavrelin::test;
 
 namespace {
 
-TEST(EndToEnd, SecondRunRewritesMissionFiles) {
+TEST(FilesAndLinks, SecondRunRewritesMissionFiles) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
     fs::create_directory(out);
@@ -21,7 +21,7 @@ TEST(EndToEnd, SecondRunRewritesMissionFiles) {
     EXPECT_EQ(readFile(out / "notes.txt"), "keep me");
 }
 
-TEST(EndToEnd, FileNamedMissionsSendsMissionsBesideInput) {
+TEST(FilesAndLinks, FileNamedMissionsSendsMissionsBesideInput) {
     ScratchDir dir;
     writeFile(dir.path() / "MISSIONS", "a file");
     writeFile(dir.path() / "scenario.res", "xM7RabM7Rc");
@@ -33,7 +33,7 @@ TEST(EndToEnd, FileNamedMissionsSendsMissionsBesideInput) {
     EXPECT_EQ(readFile(dir.path() / "almap02.alm"), "M7Rc");
 }
 
-TEST(EndToEnd, MissionFileThatCannotBeReplacedStopsTheRunAtOnce) {
+TEST(FilesAndLinks, MissionFileThatCannotBeReplacedStopsTheRunAtOnce) {
     // A directory at a mission's name, and a mission the player made read-only to keep it.
     // Neither is a brief refusal to wait out; the file stays as it was, the missions before
     // it are written, and standard error says which file and why.
@@ -85,7 +85,7 @@ TEST(EndToEnd, MissionFileThatCannotBeReplacedStopsTheRunAtOnce) {
     }
 }
 
-TEST(EndToEnd, MissionFileHeldByAnotherProgramIsWaitedForBriefly) {
+TEST(FilesAndLinks, MissionFileHeldByAnotherProgramIsWaitedForBriefly) {
 #ifndef _WIN32
     GTEST_SKIP() << "needs Windows' share modes: a POSIX file cannot be held against renaming";
 #else
@@ -135,7 +135,7 @@ TEST(EndToEnd, MissionFileHeldByAnotherProgramIsWaitedForBriefly) {
 #endif
 }
 
-TEST(EndToEnd, RerunThatRunsOutOfSpaceKeepsCompleteFiles) {
+TEST(FilesAndLinks, RerunThatRunsOutOfSpaceKeepsCompleteFiles) {
     // The game directory is a 128 KiB disk; scenario.res is a link to a file elsewhere.
     ScratchDir scratch;
     const fs::path game = scratch.path() / "game";
@@ -160,7 +160,7 @@ TEST(EndToEnd, RerunThatRunsOutOfSpaceKeepsCompleteFiles) {
     expectReason(r.errors, "MISSIONS/almap02.alm", "No space left on device");
 }
 
-TEST(EndToEnd, LinkInMissionsIsReplacedNotFollowed) {
+TEST(FilesAndLinks, LinkInMissionsIsReplacedNotFollowed) {
     // Links to the resource file itself and to a file of the player's outside MISSIONS.
     for (const std::string target : {"scenario.res", "keep.alm"}) {
         ScratchDir dir;
@@ -190,7 +190,7 @@ TEST(EndToEnd, LinkInMissionsIsReplacedNotFollowed) {
     }
 }
 
-TEST(EndToEnd, HardLinkedCopyKeepsItsBytes) {
+TEST(FilesAndLinks, HardLinkedCopyKeepsItsBytes) {
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "M7Rold");
     ASSERT_EQ(runTool(dir.path()).status, 0);
@@ -202,7 +202,7 @@ TEST(EndToEnd, HardLinkedCopyKeepsItsBytes) {
     EXPECT_EQ(readFile(dir.path() / "backup.alm"), "M7Rold");
 }
 
-TEST(EndToEnd, FifoAtMissionNameIsReplaced) {
+TEST(FilesAndLinks, FifoAtMissionNameIsReplaced) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
     fs::create_directory(out);
@@ -222,7 +222,7 @@ TEST(EndToEnd, FifoAtMissionNameIsReplaced) {
 }
 
 #ifndef _WIN32
-TEST(EndToEnd, MissionsThatCanBeWrittenButNotReadTakeTheMissions) {
+TEST(FilesAndLinks, MissionsThatCanBeWrittenButNotReadTakeTheMissions) {
     // Mode 0333: the run can neither list nor lock it, and needs neither to write into it.
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
@@ -241,7 +241,7 @@ TEST(EndToEnd, MissionsThatCanBeWrittenButNotReadTakeTheMissions) {
 #endif
 
 #ifndef _WIN32
-TEST(EndToEnd, WriteThatTakesNothingIsAFailure) {
+TEST(FilesAndLinks, WriteThatTakesNothingIsAFailure) {
 #ifndef FAULTS_LIBRARY
     GTEST_SKIP() << "built without the fault library";
 #else
@@ -258,7 +258,7 @@ TEST(EndToEnd, WriteThatTakesNothingIsAFailure) {
 #endif
 
 #ifndef _WIN32
-TEST(EndToEnd, FileSizeLimitIsAFailedWrite) {
+TEST(FilesAndLinks, FileSizeLimitIsAFailedWrite) {
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "M7R" + std::string(1 << 20, 'x'));
     // ulimit -f counts 512-byte blocks in dash, KiB in bash: below 1 MiB in both.

@@ -7,7 +7,7 @@ using namespace tavrelin::test;
 
 namespace {
 
-TEST(EndToEnd, MissingInputCreatesNothing) {
+TEST(Messages, MissingInputCreatesNothing) {
     ScratchDir dir;
     const Outcome r = runTool(dir.path());
     EXPECT_EQ(r.console, cp437Banner() + kInputMissing);
@@ -20,7 +20,7 @@ TEST(EndToEnd, MissingInputCreatesNothing) {
 }
 
 #ifdef _WIN32
-TEST(EndToEnd, ReasonInAFileWithTheBannerIsInTheConsoleCodePage) {
+TEST(Messages, ReasonInAFileWithTheBannerIsInTheConsoleCodePage) {
     // `tavrelin > out.txt 2>&1`: the banner in code page 437, and the reason in the same,
     // the console's code page, as long as it has every character; UTF-8 where it has not.
     UINT codePage = GetConsoleOutputCP();
@@ -53,7 +53,7 @@ TEST(EndToEnd, ReasonInAFileWithTheBannerIsInTheConsoleCodePage) {
 }
 #endif
 
-TEST(EndToEnd, InputThatCannotBeOpenedSaysWhy) {
+TEST(Messages, InputThatCannotBeOpenedSaysWhy) {
     // The entry that was found, and why it is no input; standard output says as ever that
     // there is none. Made as nobody when the tests run as root, who reads every file.
     struct Case {
@@ -107,7 +107,7 @@ fs::path beside(const ScratchDir& dir, const std::string& name) {
 }
 #endif
 
-TEST(EndToEnd, InputWithoutAMissionSaysSo) {
+TEST(Messages, InputWithoutAMissionSaysSo) {
     // Done and status 0 as before, and a line that says why MISSIONS stays empty.
     const std::string done = cp437Banner() + kScanStart + kDone;
     for (const std::string& input : {""s, "M7R"s, "MM7Rq M7M7Rq m7rq"s}) {
@@ -122,7 +122,7 @@ TEST(EndToEnd, InputWithoutAMissionSaysSo) {
 }
 
 #ifndef _WIN32
-TEST(EndToEnd, MissionsThatCannotBeMadeIsNamedFirst) {
+TEST(Messages, MissionsThatCannotBeMadeIsNamedFirst) {
     // A read-only copy of the game directory: MISSIONS cannot be made, nor the missions
     // beside scenario.res. A file named MISSIONS in the way, in a directory that can be
     // written, sends them there, which works and needs no word.
@@ -166,7 +166,7 @@ TEST(EndToEnd, MissionsThatCannotBeMadeIsNamedFirst) {
 }
 #endif
 
-TEST(EndToEnd, EmptyInputLeavesMissionsEmpty) {
+TEST(Messages, EmptyInputLeavesMissionsEmpty) {
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "");
     const Outcome r = runTool(dir.path(), " --help extra");
@@ -176,7 +176,7 @@ TEST(EndToEnd, EmptyInputLeavesMissionsEmpty) {
     EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
 }
 
-TEST(EndToEnd, MissionBytesPassUnchanged) {
+TEST(Messages, MissionBytesPassUnchanged) {
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "head\x1A\r\nM7R\r\n\x1A\n\r\0\xFF\r\r\nM7Rlast\n"s);
     const Outcome r = runTool(dir.path());
@@ -186,14 +186,14 @@ TEST(EndToEnd, MissionBytesPassUnchanged) {
               (std::vector<std::string>{"M7R\r\n\x1A\n\r\0\xFF\r\r\nM7R"s, "M7Rlast\n"}));
 }
 
-TEST(EndToEnd, SampleIsWhatTheGeneratorMakes) {
+TEST(Messages, SampleIsWhatTheGeneratorMakes) {
     ScratchDir dir;
     const Outcome r = run(kMakeScenario, dir.path(), " scenario.res");
     ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(readFile(dir.path() / "scenario.res") == readFile(kSample));
 }
 
-TEST(EndToEnd, SampleSplitsIntoItsSixMissions) {
+TEST(Messages, SampleSplitsIntoItsSixMissions) {
     // The sample is the generator's defaults, so the generator says what its missions are.
     ScratchDir dir;
     const Scenario sample = makeScenario(dir.path(), 6000, 6, 1);
@@ -205,7 +205,7 @@ TEST(EndToEnd, SampleSplitsIntoItsSixMissions) {
     expectMissions(dir.path() / "MISSIONS", sample);
 }
 
-TEST(EndToEnd, InputOfManyBlocksSplitsExactly) {
+TEST(Messages, InputOfManyBlocksSplitsExactly) {
     // Several read blocks, so marks and partial marks fall on block edges.
     ScratchDir dir;
     const Scenario scenario = makeScenario(dir.path(), 3000000, 150, 9);
@@ -214,7 +214,7 @@ TEST(EndToEnd, InputOfManyBlocksSplitsExactly) {
     expectMissions(dir.path() / "MISSIONS", scenario);
 }
 
-TEST(EndToEnd, InputPastFourGiBIsReadToTheEnd) {
+TEST(Messages, InputPastFourGiBIsReadToTheEnd) {
     // A sparse file: just over 4 GiB of zeros, then the only mission. A 32-bit count or position
     // anywhere in the read loop would lose it.
     ScratchDir dir;
@@ -234,7 +234,7 @@ TEST(EndToEnd, InputPastFourGiBIsReadToTheEnd) {
     EXPECT_EQ(missionFiles(dir.path() / "MISSIONS"), std::vector<std::string>{"M7Rtail"});
 }
 
-TEST(EndToEnd, GameDirectoryWithNonAsciiName) {
+TEST(Messages, GameDirectoryWithNonAsciiName) {
     ScratchDir scratch;
     const fs::path dir = scratch.path() / fs::path(u8"Spiele T\u00FCrvin \u00F1 \u65E5\u672C");
     fs::create_directory(dir);
@@ -245,7 +245,7 @@ TEST(EndToEnd, GameDirectoryWithNonAsciiName) {
     EXPECT_EQ(missionFiles(dir / "MISSIONS"), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
 }
 
-TEST(EndToEnd, ResourceFileLookup) {
+TEST(Messages, ResourceFileLookup) {
     // Each case's entries in the game directory, and which file's mission is split ("" for
     // none: the input-missing message, and nothing created). A file's bytes are its mark
     // and its name. The run is made as nobody when the tests run as root, who reads every
@@ -341,7 +341,7 @@ TEST(EndToEnd, ResourceFileLookup) {
     }
 }
 
-TEST(EndToEnd, ReadErrorIsReported) {
+TEST(Messages, ReadErrorIsReported) {
     // Reading /proc/self/mem at offset 0 fails with EIO.
     ScratchDir dir;
     ASSERT_TRUE(hostSymlink("/proc/self/mem", dir.path() / "scenario.res"));
@@ -353,7 +353,7 @@ TEST(EndToEnd, ReadErrorIsReported) {
 }
 
 #ifndef _WIN32
-TEST(EndToEnd, ReadErrorWhileTheMissionBeforeItFailsToCommitSaysBoth) {
+TEST(Messages, ReadErrorWhileTheMissionBeforeItFailsToCommitSaysBoth) {
 #ifndef FAULTS_LIBRARY
     GTEST_SKIP() << "built without the fault library";
 #else
@@ -373,7 +373,7 @@ TEST(EndToEnd, ReadErrorWhileTheMissionBeforeItFailsToCommitSaysBoth) {
 #endif
 
 #ifndef _WIN32
-TEST(EndToEnd, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
+TEST(Messages, ReadErrorPartWayKeepsTheMissionsBeforeIt) {
 #ifndef FAILING_FS_EXE
     GTEST_SKIP() << "built without libfuse3 (apt-get install libfuse3-dev fuse3)";
 #else

@@ -8,7 +8,7 @@ using namespace tavrelin::test;
 
 namespace {
 
-TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
+TEST(RunsAndSignals, TwoRunsAtOnceBothWriteEveryMission) {
     ScratchDir dir;
     const Scenario scenario = makeScenario(dir.path(), 3000000, 3000, 5);
 #ifdef _WIN32
@@ -33,7 +33,7 @@ TEST(EndToEnd, TwoRunsAtOnceBothWriteEveryMission) {
 }
 
 #ifndef _WIN32
-TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStoppedAndSaysSo) {
+TEST(RunsAndSignals, SecondRunWaitsWhileTheFirstIsStoppedAndSaysSo) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
     // Long enough to be stopped in, short enough that both runs' copies fit a small disk.
@@ -68,7 +68,7 @@ TEST(EndToEnd, SecondRunWaitsWhileTheFirstIsStoppedAndSaysSo) {
 }
 #endif
 
-TEST(EndToEnd, WaitingLineStartsALineOfItsOwnWhereStandardOutputIsToo) {
+TEST(RunsAndSignals, WaitingLineStartsALineOfItsOwnWhereStandardOutputIsToo) {
     // `tavrelin > out.txt 2>&1` beside another run: the waiting line does not go on after
     // "Extracting in progress... ", and "Done!" then has the next line.
     ScratchDir dir;
@@ -113,7 +113,7 @@ TEST(EndToEnd, WaitingLineStartsALineOfItsOwnWhereStandardOutputIsToo) {
 }
 
 #ifndef _WIN32
-TEST(EndToEnd, MissionsLandInTheDirectoryTheRunLockedWhenMissionsIsReplaced) {
+TEST(RunsAndSignals, MissionsLandInTheDirectoryTheRunLockedWhenMissionsIsReplaced) {
     // MISSIONS is renamed, and a new one made at its name, while the run is stopped part way:
     // the rest of its missions go where the first ones went, beside them, and none into the
     // new directory, whose lock the run does not hold.
@@ -136,7 +136,7 @@ TEST(EndToEnd, MissionsLandInTheDirectoryTheRunLockedWhenMissionsIsReplaced) {
 #endif
 
 #ifndef _WIN32
-TEST(EndToEnd, InterruptedRunLeavesNothingAndEndsByItsSignal) {
+TEST(RunsAndSignals, InterruptedRunLeavesNothingAndEndsByItsSignal) {
     // Every signal whose default action ends the process: from a terminal, from kill, from
     // timers and limits (SIGALRM, SIGXCPU from `ulimit -t`), a program's own abort, and the
     // real-time ones. The faults a sanitizer catches for itself (SIGSEGV, SIGBUS, SIGFPE,
@@ -163,7 +163,7 @@ TEST(EndToEnd, InterruptedRunLeavesNothingAndEndsByItsSignal) {
 #endif
 
 #ifndef _WIN32
-TEST(EndToEnd, SignalsTheCallerIgnoredStayIgnored) {
+TEST(RunsAndSignals, SignalsTheCallerIgnoredStayIgnored) {
     // nohup ignores SIGHUP; a script's `tavrelin &` has SIGINT and SIGQUIT ignored; any
     // other, such as SIGALRM or SIGUSR1, may be ignored by whoever starts the tool.
     const std::string done = cp437Banner() + kScanStart + kDone;
@@ -187,7 +187,7 @@ TEST(EndToEnd, SignalsTheCallerIgnoredStayIgnored) {
 #endif
 
 #ifndef _WIN32
-TEST(EndToEnd, ClosedStandardStreamsGetDevNull) {
+TEST(RunsAndSignals, ClosedStandardStreamsGetDevNull) {
     // Started with some of descriptors 0 to 2 closed, the tool has /dev/null on them while it
     // writes a mission, so that no mission took one of their numbers.
     const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {1, 2}, {0, 1, 2}};
@@ -230,7 +230,7 @@ TEST(EndToEnd, ClosedStandardStreamsGetDevNull) {
 #endif
 
 #ifndef _WIN32
-TEST(EndToEnd, KilledRunsLeftoverGoesAtTheNextRun) {
+TEST(RunsAndSignals, KilledRunsLeftoverGoesAtTheNextRun) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
     writeSparseInput(dir.path() / "scenario.res", std::uintmax_t{3} << 30);
@@ -249,7 +249,7 @@ TEST(EndToEnd, KilledRunsLeftoverGoesAtTheNextRun) {
 #endif
 
 #ifndef _WIN32
-TEST(EndToEnd, FileSystemWithoutLocksStillTakesTheMissions) {
+TEST(RunsAndSignals, FileSystemWithoutLocksStillTakesTheMissions) {
 #ifndef FAULTS_LIBRARY
     GTEST_SKIP() << "built without the fault library";
 #else

@@ -46,7 +46,7 @@ std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocale
 }
 #endif
 
-TEST(EndToEnd, ReaderThatGoesAwayStopsNothing) {
+TEST(Terminals, ReaderThatGoesAwayStopsNothing) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs SIGPIPE";
 #else
@@ -72,7 +72,7 @@ TEST(EndToEnd, ReaderThatGoesAwayStopsNothing) {
 #endif
 }
 
-TEST(EndToEnd, PipeGetsUtf8UnderAUtf8Locale) {
+TEST(Terminals, PipeGetsUtf8UnderAUtf8Locale) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows pipes always get code page 437";
 #else
@@ -109,7 +109,7 @@ TEST(EndToEnd, PipeGetsUtf8UnderAUtf8Locale) {
 #endif
 }
 
-TEST(EndToEnd, TerminalGetsTheBoxItsLocaleCanShow) {
+TEST(Terminals, TerminalGetsTheBoxItsLocaleCanShow) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs a pseudo-terminal";
 #else
