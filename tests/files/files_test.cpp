@@ -74,6 +74,8 @@ TEST(MissionFiles, MissingDirectoryIsReportedAtTheFirstMission) {
     MissionSplitter splitter(sink);
     EXPECT_FALSE(splitter.feed(bytesOf("M7Rabc")));
     EXPECT_FALSE(splitter.close());
+    EXPECT_EQ(splitter.failure().file, "almap01.alm");
+    EXPECT_TRUE(splitter.failure().error);
 }
 
 TEST(MissionFiles, UnfinishedMissionStaysUnderItsTemporaryNameUntilDiscarded) {

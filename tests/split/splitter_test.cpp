@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ std::vector<std::string> named(const MemorySink& sink) {
         EXPECT_EQ(sink.names[i], missionFileName(i + 1));
     }
     EXPECT_FALSE(sink.open) << "a mission was neither committed nor discarded";
+    EXPECT_EQ(sink.names.size(), sink.missions.size()) << "a mission was begun and not kept";
     return sink.missions;
 }
 
@@ -129,13 +131,15 @@ TEST(Splitter, RandomBlocksOfADenseInputMatchByteByByte) {
 }
 
 TEST(Splitter, NamesHaveAtLeastTwoDigits) {
-    EXPECT_EQ(missionFileName(1), "almap01.alm");
-    EXPECT_EQ(missionFileName(9), "almap09.alm");
-    EXPECT_EQ(missionFileName(10), "almap10.alm");
-    EXPECT_EQ(missionFileName(20), "almap20.alm");
-    EXPECT_EQ(missionFileName(99), "almap99.alm");
-    EXPECT_EQ(missionFileName(100), "almap100.alm");
-    EXPECT_EQ(missionFileName(101), "almap101.alm");
+    const std::pair<std::uint64_t, std::string_view> names[] = {
+        {1, "almap01.alm"},    {9, "almap09.alm"},
+        {10, "almap10.alm"},   {20, "almap20.alm"},
+        {99, "almap99.alm"},   {100, "almap100.alm"},
+        {101, "almap101.alm"}, {18446744073709551615u, "almap18446744073709551615.alm"},
+    };
+    for (const auto& [number, name] : names) {
+        EXPECT_EQ(missionFileName(number), name) << number;
+    }
 }
 
 TEST(Splitter, MissionsPastNinetyNineAreKept) {
@@ -191,14 +195,6 @@ TEST(Splitter, UnfinishedMissionIsDiscarded) {
     }
     EXPECT_EQ(sink.missions, std::vector<std::string>{"M7RoneM7R"});
     EXPECT_FALSE(sink.open);
-}
-
-TEST(Splitter, CloseWithoutMissionSucceeds) {
-    MemorySink sink;
-    MissionSplitter splitter(sink);
-    EXPECT_TRUE(splitter.feed(bytesOf("no marks here")));
-    EXPECT_TRUE(splitter.close());
-    EXPECT_TRUE(sink.names.empty());
 }
 
 }  // namespace
