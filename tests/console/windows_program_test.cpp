@@ -2,6 +2,7 @@
 // version resource and its manifest.
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -293,16 +294,23 @@ TEST(WindowsProgram, CtrlCInOwnWindowLeavesNothing) {
 
 TEST(WindowsProgram, CtrlCAtAnyMomentLeavesNoUnfinishedMission) {
     // Many small missions, so that a Ctrl-C lands while a file is being created, written,
-    // renamed or removed; the handler's thread must wait for its turn at each.
-    std::string missions;
-    for (int i = 0; i < 1500; ++i) {
-        missions += "M7R" + std::string(200, static_cast<char>('a' + i % 26));
+    // renamed or removed; the handler's thread must wait for its turn at each. Whatever the
+    // moment, the missions before it are there, whole, and nothing else.
+    constexpr int kMissions = 1500;
+    std::string input;
+    std::vector<std::string> names;
+    std::vector<std::string> missions;
+    for (int i = 0; i < kMissions; ++i) {
+        const std::string body = std::string(200, static_cast<char>('a' + i % 26));
+        input += "M7R" + body;
+        missions.push_back("M7R" + body + (i + 1 < kMissions ? "M7R" : ""));
+        names.push_back((i < 9 ? "almap0" : "almap") + std::to_string(i + 1) + ".alm");
     }
     std::mt19937 random(20261223);
     std::uniform_int_distribution<DWORD> moment(0, 1000);
     for (int trial = 0; trial < 20; ++trial) {
         ScratchDir dir;
-        writeFile(dir.path() / "scenario.res", missions);
+        writeFile(dir.path() / "scenario.res", input);
         WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
         ASSERT_TRUE(child.created());
         // Counted from when the run has its console and is about to write missions.
@@ -314,8 +322,14 @@ TEST(WindowsProgram, CtrlCAtAnyMomentLeavesNoUnfinishedMission) {
         ASSERT_TRUE(pressCtrlC(child)) << "after " << after << " ms";
         ASSERT_TRUE(child.endsWithin(10000)) << "Ctrl-C did not end the run, after " << after << " ms";
         EXPECT_EQ(child.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << "after " << after << " ms";
-        for (const std::string& name : entries(dir.path() / "MISSIONS")) {
-            EXPECT_FALSE(name.ends_with(".part")) << name << ", after " << after << " ms";
+        const std::vector<std::string> present = entries(dir.path() / "MISSIONS");
+        std::vector<std::string> first(
+            names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(present.size(), names.size())));
+        std::ranges::sort(first);
+        EXPECT_EQ(present, first) << "after " << after << " ms";
+        for (std::size_t i = 0; i < names.size() && i < present.size(); ++i) {
+            EXPECT_TRUE(readFile(dir.path() / "MISSIONS" / names[i]) == missions[i])
+                << names[i] << " is not whole, after " << after << " ms";
         }
     }
 }
