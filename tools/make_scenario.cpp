@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
             const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] + 3 : w.written();
             // At least two digits: almap01.alm ... almap99.alm, almap100.alm.
             char name[32];
-            std::snprintf(name, sizeof name, "almap%02llu.alm", static_cast<unsigned long long>(i + 1));
+            const std::uint64_t number = i + 1;
+            std::snprintf(name, sizeof name, "almap%02llu.alm", static_cast<unsigned long long>(number));
             list << name << ' ' << starts[i] << ' ' << end - starts[i] << '\n';
         }
         if (!(list.close(), list)) {

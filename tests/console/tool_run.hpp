@@ -250,6 +250,7 @@ inline Scenario makeScenario(const fs::path& dir, std::uint64_t bytes, std::uint
 inline void expectMissions(const fs::path& dir, const Scenario& scenario,
                            const std::vector<Scenario::Mission>& missions) {
     std::vector<std::string> names;
+    names.reserve(missions.size());
     for (const Scenario::Mission& m : missions) {
         names.push_back(m.name);
     }
