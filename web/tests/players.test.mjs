@@ -1,51 +1,8 @@
-// The page as players use it, in Chromium: axe-core's checks, the keyboard, and a browser without WebAssembly.
+// The page as players use it, in Chromium: the keyboard, and a browser without WebAssembly.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
-import { axeViolations, choose, drop, env, openPage, screenshotPath, split, text, waitFor, zipEntries } from "./browser.mjs";
-
-test("axe-core finds nothing on a desktop and a phone, light and dark, before a file, after a split and after a failure", async () => {
-  const session = await openPage();
-  const { page } = session;
-  try {
-    const states = {
-      "before a file": async () => {},
-      "after a split": () => choose(session, env("TAVRELIN_SAMPLE")),
-      "after a failure": async () => {
-        await page.evaluate(() => {
-          window.slice = Blob.prototype.slice;
-          Blob.prototype.slice = function unreadable(...range) {
-            const part = window.slice.apply(this, range);
-            part.arrayBuffer = () => Promise.reject(new DOMException("gone", "NotReadableError"));
-            return part;
-          };
-        });
-        await split(session, () => drop(session, "M7Rone", "scenario.res"));
-        await page.evaluate(() => (Blob.prototype.slice = window.slice));
-      },
-    };
-    const found = [];
-    for (const [state, reach] of Object.entries(states)) {
-      await reach();
-      for (const [width, height] of [
-        [1280, 800],
-        [390, 844],
-      ]) {
-        await page.setViewport({ width, height });
-        for (const scheme of ["light", "dark"]) {
-          await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-          found.push(...(await axeViolations(session)).map((line) => `${state}, ${width}x${height}, ${scheme}: ${line}`));
-          if (state === "after a split") {
-            await page.screenshot({ path: screenshotPath(`${width}-${scheme}`), fullPage: true });
-          }
-        }
-      }
-    }
-    assert.deepEqual(found, []);
-  } finally {
-    await session.close();
-  }
-});
+import { env, openPage, split, text, waitFor, zipEntries } from "./browser.mjs";
 
 test("keyboard only: Tab to the chooser, choose, Tab to Download, Enter; focus stays on Download", async () => {
   const session = await openPage();
