@@ -204,10 +204,11 @@ inline const fs::path& toolAnyoneMayRun() {
 // tool must write, known from where the generator put the marks rather than from the tool's
 // own code.
 struct Scenario {
+    // Offsets and sizes in `input`, which is held whole.
     struct Mission {
         std::string name;
-        std::uint64_t offset = 0;
-        std::uint64_t size = 0;
+        std::size_t offset = 0;
+        std::size_t size = 0;
     };
     std::string input;
     std::vector<Mission> missions;
@@ -216,7 +217,7 @@ struct Scenario {
 
     // The missions a run completes when reading fails after the first `size` bytes: those
     // whose ends, the next mark included, it has read. The last one ends only with the input.
-    std::vector<Mission> completeWithin(std::uint64_t size) const {
+    std::vector<Mission> completeWithin(std::size_t size) const {
         std::vector<Mission> complete;
         for (const Mission& m : missions) {
             if (m.offset + m.size <= size && m.offset + m.size < input.size()) {
