@@ -1,21 +1,4 @@
-# Cross-builds the Windows program with Debian's mingw-w64 and runs its tests under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-builds the 64-bit Windows program with Debian's mingw-w64 and runs its tests under Wine.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# One tavrelin.exe that needs no DLL beside it: libstdc++, libgcc and winpthread linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
-find_program(TAVRELIN_WINE NAMES wine wine64)
-if(TAVRELIN_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVRELIN_WINE})
-endif()
+set(TAVRELIN_MINGW_TARGET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -37,14 +37,25 @@ static_assert(std::atomic<const Watched*>::is_always_lock_free);
 int spare = 0;
 
 #ifdef _WIN32
-SRWLOCK turn = SRWLOCK_INIT;
+// A critical section, not an SRW lock, which Windows XP lacks. Made before main, so before
+// any handler can run. On XP, EnterCriticalSection may raise an exception when memory is low
+// unless the section's event exists beforehand: the spin count's high bit makes it here.
+struct Lock {
+    CRITICAL_SECTION section{};
+    Lock() {
+        if (!InitializeCriticalSectionAndSpinCount(&section, 0x80000000)) {
+            InitializeCriticalSection(&section);
+        }
+    }
+};
+Lock turn;
 
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
     // Never given back: the process ends in this turn, and the run's thread never moves on.
-    AcquireSRWLockExclusive(&turn);
+    EnterCriticalSection(&turn.section);
     if (const Watched* file = watched.load()) {
         DeleteFileW(file->path);
     }
@@ -147,11 +158,11 @@ void watch(const std::filesystem::path& path) {
 }
 
 Turn::Turn() {
-    AcquireSRWLockExclusive(&turn);
+    EnterCriticalSection(&turn.section);
 }
 
 Turn::~Turn() {
-    ReleaseSRWLockExclusive(&turn);
+    LeaveCriticalSection(&turn.section);
 }
 #else
 void watch(int directory, const char* name) {

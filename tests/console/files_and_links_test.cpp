@@ -7,6 +7,22 @@ using namespace tavrelin::test;
 
 namespace {
 
+#ifdef _WIN32
+// Another program's handle, closed after a pause on a thread of its own; a Win32 thread, as
+// the win32 thread model's libstdc++ has no std::thread.
+struct LateClose {
+    HANDLE handle;
+    DWORD afterMs;
+};
+
+DWORD WINAPI closeLater(LPVOID parameter) {
+    const auto* late = static_cast<const LateClose*>(parameter);
+    Sleep(late->afterMs);
+    CloseHandle(late->handle);
+    return 0;
+}
+#endif
+
 TEST(FilesAndLinks, SecondRunRewritesMissionFiles) {
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";
@@ -104,18 +120,17 @@ TEST(FilesAndLinks, MissionFileHeldByAnotherProgramIsWaitedForBriefly) {
         const HANDLE held = CreateFileW((out / "almap02.alm").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        std::thread release;
+        LateClose late{held, static_cast<DWORD>(c.heldForMs)};
+        const HANDLE release = c.heldForMs >= 0 ? CreateThread(nullptr, 0, closeLater, &late, 0, nullptr) : nullptr;
         if (c.heldForMs >= 0) {
-            release = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(c.heldForMs));
-                CloseHandle(held);
-            });
+            ASSERT_NE(release, nullptr);
         }
         const auto started = std::chrono::steady_clock::now();
         const Outcome r = runTool(dir.path());
         const auto took = std::chrono::steady_clock::now() - started;
-        if (release.joinable()) {
-            release.join();
+        if (release != nullptr) {
+            WaitForSingleObject(release, INFINITE);
+            CloseHandle(release);
         } else {
             CloseHandle(held);
         }

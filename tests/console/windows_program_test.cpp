@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -402,21 +404,49 @@ TEST(WindowsProgram, VersionResourceFollowsProjectVersion) {
     EXPECT_EQ(fixed->dwFileVersionMS, fixed->dwProductVersionMS);
 }
 
-TEST(WindowsProgram, ManifestAsksForNoElevationOnWindows7To11) {
+// The exe's application manifest, empty if it has none.
+std::string toolManifest() {
     const HMODULE exe = LoadLibraryExW(kTool.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(exe, nullptr);
+    if (exe == nullptr) {
+        return {};
+    }
     // CREATEPROCESS_MANIFEST_RESOURCE_ID in RT_MANIFEST.
-    const HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
-    ASSERT_NE(found, nullptr) << "tavrelin.exe has no application manifest";
-    const auto* data = static_cast<const char*>(LockResource(LoadResource(exe, found)));
-    const std::string manifest(data, SizeofResource(exe, found));
+    std::string manifest;
+    if (const HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+        const auto* data = static_cast<const char*>(LockResource(LoadResource(exe, found)));
+        manifest.assign(data, SizeofResource(exe, found));
+    }
     FreeLibrary(exe);
+    return manifest;
+}
+
+TEST(WindowsProgram, ManifestAsksForNoElevationOnVistaTo11) {
+    const std::string manifest = toolManifest();
+    ASSERT_FALSE(manifest.empty()) << "tavrelin.exe has no application manifest";
     EXPECT_NE(manifest.find(R"(level="asInvoker")"), std::string::npos);
     EXPECT_NE(manifest.find(R"(version=")" TAVRELIN_VERSION), std::string::npos);
-    for (const char* os : {"35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
-                           "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
+    for (const char* os : {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                           "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                           "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
         EXPECT_NE(manifest.find(os), std::string::npos) << "supportedOS " << os;
     }
+}
+
+TEST(WindowsProgram, ManifestNamesTheArchitectureOfTheExesHeader) {
+    // Windows refuses to start an exe whose manifest names another architecture; Wine does not
+    // look, so the test compares the two itself.
+    const std::string exe = readFile(kTool).value_or("");
+    std::uint32_t header = 0;
+    std::uint16_t machine = 0;
+    ASSERT_GT(exe.size(), 0x40u);
+    std::memcpy(&header, exe.data() + 0x3c, sizeof header);
+    ASSERT_LT(std::size_t{header} + 6, exe.size());
+    std::memcpy(&machine, exe.data() + header + 4, sizeof machine);
+    const char* architecture = machine == IMAGE_FILE_MACHINE_AMD64  ? "amd64"
+                               : machine == IMAGE_FILE_MACHINE_I386 ? "x86"
+                                                                    : "unknown";
+    EXPECT_NE(toolManifest().find(std::string(R"(processorArchitecture=")") + architecture + '"'), std::string::npos)
+        << "machine " << machine;
 }
 
 TEST(WindowsProgram, IconComesInEverySizeExplorerShows) {
