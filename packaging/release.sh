@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds what users download into dist/: the Windows ZIP, the static Linux tarball, the Debian
+# Builds what users download into dist/: the Windows ZIPs, the static Linux tarball, the Debian
 # package, the offline page and SHA256SUMS, the same bytes from the same commit wherever the
 # checkout lies.
 set -euo pipefail
@@ -8,13 +8,14 @@ src=$PWD
 dist=$src/dist
 
 missing=()
-for tool in cmake git python3 gzip tar strip sha256sum x86_64-w64-mingw32-g++-posix \
-    x86_64-w64-mingw32-strip dpkg-buildpackage dpkg-parsechangelog dh emcc node; do
+for tool in cmake git python3 gzip tar strip sha256sum x86_64-w64-mingw32-g++-win32 \
+    x86_64-w64-mingw32-strip i686-w64-mingw32-g++-win32 i686-w64-mingw32-strip \
+    dpkg-buildpackage dpkg-parsechangelog dh emcc node; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]})); then
     echo "release.sh needs ${missing[*]}" >&2
-    echo "(Debian: apt-get install cmake git python3 g++-mingw-w64-x86-64-posix dpkg-dev debhelper emscripten nodejs)" >&2
+    echo "(Debian: apt-get install cmake git python3 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 dpkg-dev debhelper emscripten nodejs)" >&2
     exit 1
 fi
 # What is released is a commit: a change not committed would go out under its name and time.
@@ -70,6 +71,11 @@ echo "== Windows"
 configure "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,--no-insert-timestamp
 
+# The 32-bit Windows exe: 32-bit Windows, and Windows 10 on ARM, which emulates only x86.
+echo "== Windows, 32-bit"
+configure "$work/windows-x86" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-i686.cmake" \
+    -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,--no-insert-timestamp
+
 echo "== the offline page"
 cmake -S "$src" -B "$work/web" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/emscripten.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DTAVRELIN_WERROR=ON -DTAVRELIN_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="$map" >/dev/null
@@ -86,13 +92,14 @@ settle() {
     find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
-echo "== tavrelin-$version-windows-x86_64.zip"
-win=$stage/windows
-mkdir -p "$win"
-x86_64-w64-mingw32-strip -o "$win/tavrelin.exe" "$work/windows/tavrelin.exe"
-cp "$work/windows/READ-ME.txt" "$win/READ-ME.txt"
-cp "$work/windows/LICENSE.txt" "$win/LICENSE.txt"
-python3 - "$win" "$dist/tavrelin-$version-windows-x86_64.zip" <<'PY'
+# zip_windows BUILD STRIP NAME: BUILD's exe, read-me and licence into dist/NAME.
+zip_windows() {
+    local win=$stage/$3
+    mkdir -p "$win"
+    "$2" -o "$win/tavrelin.exe" "$1/tavrelin.exe"
+    cp "$1/READ-ME.txt" "$win/READ-ME.txt"
+    cp "$1/LICENSE.txt" "$win/LICENSE.txt"
+    python3 - "$win" "$dist/$3" <<'PY'
 import os, sys, time, zipfile
 folder, out = sys.argv[1], sys.argv[2]
 stamp = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
@@ -105,6 +112,13 @@ with zipfile.ZipFile(out, "w") as archive:
         with open(os.path.join(folder, name), "rb") as f:
             archive.writestr(info, f.read(), compresslevel=9)
 PY
+}
+
+echo "== tavrelin-$version-windows-x86_64.zip"
+zip_windows "$work/windows" x86_64-w64-mingw32-strip "tavrelin-$version-windows-x86_64.zip"
+
+echo "== tavrelin-$version-windows-x86.zip"
+zip_windows "$work/windows-x86" i686-w64-mingw32-strip "tavrelin-$version-windows-x86.zip"
 
 echo "== tavrelin-$version-linux-x86_64.tar.gz"
 top=tavrelin-$version-linux-x86_64
