@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that a Windows exe starts on Windows XP: every function it imports is one that
-tools/windows_imports.txt lists for its architecture, and its subsystem version is XP's
-(5.01 for x86, 5.02 for x64).
+tools/windows_imports.txt lists for its architecture, its subsystem version is XP's (5.01 for
+x86, 5.02 for x64), and its manifest names its own architecture, without which no Windows
+starts it.
 
     tools/check_imports.py OBJDUMP EXE [LIST]
 
@@ -13,6 +14,7 @@ import subprocess
 import sys
 
 FLOOR = {"x86": (5, 1), "x64": (5, 2)}
+MANIFEST = {"x86": b"x86", "x64": b"amd64"}
 MAGIC = {"010b": "x86", "020b": "x64"}
 
 
@@ -61,6 +63,10 @@ def main():
         got = (int(fields.get(f"Major{name}Version", "0")), int(fields.get(f"Minor{name}Version", "0")))
         if got != want:
             problems.append(f"{name} version {got[0]}.{got[1]:02}, not {want[0]}.{want[1]:02}")
+    named = re.findall(rb'<assemblyIdentity [^>]*processorArchitecture="([^"]*)"', pathlib.Path(exe).read_bytes())
+    if named != [MANIFEST[arch]]:
+        problems.append(f"manifest names architecture {b', '.join(named).decode() or 'none'}, "
+                        f"not {MANIFEST[arch].decode()}")
     for dll, function in sorted(imports - allowed.keys()):
         problems.append(f"imports {dll}!{function}, which {listed} does not list for {arch}")
     for dll, function in sorted(allowed.keys() - imports):
@@ -70,7 +76,7 @@ def main():
         return 1
     dlls = sorted({dll for dll, _ in imports})
     print(f"{exe} ({arch}): {len(imports)} functions from {', '.join(dlls)}, all listed; "
-          f"subsystem {want[0]}.{want[1]:02}")
+          f"subsystem {want[0]}.{want[1]:02}; manifest for {MANIFEST[arch].decode()}")
     return 0
 
 
