@@ -61,13 +61,16 @@ public:
     std::uint32_t value() const { return crc_; }
 
 private:
-    // One four-byte load: putting the word together from its bytes became four loads of a
-    // byte each, and the CRC took up to twice as long in the browsers. The tables take the
-    // word's first byte as its lowest, as WebAssembly (and every machine its tests run on) does.
-    static_assert(std::endian::native == std::endian::little);
+    // The word with its first byte lowest, as the tables take it. One four-byte load: putting
+    // the word together from its bytes became four loads of a byte each, and the CRC took up
+    // to twice as long in the browsers. Only a big-endian machine (s390x, say) reverses the
+    // word, which GCC and clang make a single byte-reversed load.
     static std::uint32_t load(const std::uint8_t* p) {
         std::uint32_t word = 0;
         std::memcpy(&word, p, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) {
+            word = (word >> 24) | ((word >> 8) & 0xFF00U) | ((word & 0xFF00U) << 8) | (word << 24);
+        }
         return word;
     }
 
