@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds what users download into dist/: the Windows ZIPs, the static Linux tarball, the Debian
-# package, the offline page and SHA256SUMS, the same bytes from the same commit wherever the
-# checkout lies.
+# Builds what users download into dist/: the Windows ZIPs (x86-64, x86), the static Linux
+# tarballs (x86-64, arm64, 32-bit ARM from ARMv6 on), the Debian package, the offline page and
+# SHA256SUMS, the same bytes from the same commit wherever the checkout lies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -10,12 +10,14 @@ dist=$src/dist
 missing=()
 for tool in cmake git python3 gzip tar strip sha256sum x86_64-w64-mingw32-g++-win32 \
     x86_64-w64-mingw32-strip i686-w64-mingw32-g++-win32 i686-w64-mingw32-strip \
-    dpkg-buildpackage dpkg-parsechangelog dh emcc node; do
+    dpkg-buildpackage dpkg-parsechangelog dh emcc node \
+    aarch64-linux-gnu-g++ aarch64-linux-gnu-strip arm-linux-gnueabi-g++ arm-linux-gnueabi-strip; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]})); then
     echo "release.sh needs ${missing[*]}" >&2
-    echo "(Debian: apt-get install cmake git python3 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 dpkg-dev debhelper emscripten nodejs)" >&2
+    echo "(Debian: apt-get install cmake git python3 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 dpkg-dev" \
+        "debhelper emscripten nodejs g++-aarch64-linux-gnu g++-arm-linux-gnueabi)" >&2
     exit 1
 fi
 # What is released is a commit: a change not committed would go out under its name and time.
@@ -66,6 +68,13 @@ if [ -z "$release_date" ] || [ "$release_date" != "$debian_date" ]; then
     echo "CHANGELOG.md dates $version ${release_date:-nowhere}, debian/changelog's $version-1 $debian_date: give both one date" >&2
     exit 1
 fi
+
+# Linux on ARM, static: arm64, and 32-bit ARM from ARMv6 on (armel code, which ARMv6 runs).
+echo "== Linux on ARM, static"
+for arm in aarch64 armel; do
+    configure "$work/static-$arm" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/linux-$arm.cmake" \
+        -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-static
+done
 
 echo "== Windows"
 configure "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
@@ -120,16 +129,21 @@ zip_windows "$work/windows" x86_64-w64-mingw32-strip "tavrelin-$version-windows-
 echo "== tavrelin-$version-windows-x86.zip"
 zip_windows "$work/windows-x86" i686-w64-mingw32-strip "tavrelin-$version-windows-x86.zip"
 
-echo "== tavrelin-$version-linux-x86_64.tar.gz"
-top=tavrelin-$version-linux-x86_64
-lin=$stage/$top
-mkdir -p "$lin"
-strip -o "$lin/tavrelin" "$work/static/tavrelin"
-cp "$work/static/tavrelin.1" "$work/static/README.txt" LICENSE "$lin/"
-chmod 0755 "$lin/tavrelin"
-settle "$lin"
-tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$stage" -cf - "$top" |
-    gzip -9n >"$dist/$top.tar.gz"
+# Each static build in a tarball: its name's machine, its build, its strip.
+for linux in "x86_64 static strip" "arm64 static-aarch64 aarch64-linux-gnu-strip" \
+    "armv6 static-armel arm-linux-gnueabi-strip"; do
+    read -r machine build strip_tool <<<"$linux"
+    top=tavrelin-$version-linux-$machine
+    echo "== $top.tar.gz"
+    lin=$stage/$top
+    mkdir -p "$lin"
+    "$strip_tool" -o "$lin/tavrelin" "$work/$build/tavrelin"
+    cp "$work/$build/tavrelin.1" "$work/$build/README.txt" LICENSE "$lin/"
+    chmod 0755 "$lin/tavrelin"
+    settle "$lin"
+    tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$stage" -cf - "$top" |
+        gzip -9n >"$dist/$top.tar.gz"
+done
 
 echo "== tavrelin_${package_version}_amd64.deb"
 # Built the Debian way, by dpkg-buildpackage and debhelper from debian/, in a copy of the
