@@ -54,13 +54,15 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
     // A second run in the same directory waits here, having written nothing, until the
     // first has ended; then it clears what a killed run may have left.
     OutputDirectory output;
+    std::filesystem::path refusedOutput = directory;
     std::error_code ec = output.open(directory);
     if (!ec) {
+        refusedOutput = output.pathOf(OutputDirectory::kLockName);
         ec = output.lock([&] { complain("tavrelin: waiting for another run in " + named(directory) + "\n"); });
     }
     if (ec) {
         const Outcome outcome = run.destinationFailed();
-        failed(directory, ec);
+        failed(refusedOutput, ec);
         return outcome;
     }
     output.removeStaleTemporaries();
@@ -70,7 +72,9 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
         if (failure.file.empty()) {
             complain(reason(input.path(), failure.error));
         } else {
-            failed(output.pathOf(failure.file), failure.error);
+            // A mission that could not be begun is named by the temporary file it could not make.
+            const std::string& file = sink.refusedName().empty() ? failure.file : sink.refusedName();
+            failed(output.pathOf(file), failure.error);
         }
     }
     if (outcome == Outcome::Done && run.missions() == 0) {

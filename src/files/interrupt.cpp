@@ -36,6 +36,15 @@ std::atomic<const Watched*> watched{nullptr};
 static_assert(std::atomic<const Watched*>::is_always_lock_free);
 int spare = 0;
 
+#ifndef _WIN32
+struct Lock {
+    int directory;
+    const char* name;
+};
+Lock lockFile;
+std::atomic<const Lock*> heldLock{nullptr};
+#endif
+
 #ifdef _WIN32
 // A critical section, not an SRW lock, which Windows XP lacks. Made before main, so before
 // any handler can run. On XP, EnterCriticalSection may raise an exception when memory is low
@@ -105,6 +114,9 @@ void forEachEnding(Each each) {
 extern "C" void onSignal(int signal) {
     if (const Watched* file = watched.load()) {
         ::unlinkat(file->directory, file->name, 0);
+    }
+    if (const Lock* lock = heldLock.load()) {
+        ::unlinkat(lock->directory, lock->name, 0);
     }
     // Raised again under the default action, it ends the process once this handler returns;
     // the directory's lock goes with the process.
@@ -176,6 +188,15 @@ void watch(int directory, const char* name) {
     std::memcpy(buffer.name, name, size + 1);
     watched.store(&buffer);
     spare ^= 1;
+}
+
+void watchLock(int directory, const char* name) {
+    lockFile = {directory, name};
+    heldLock.store(&lockFile);
+}
+
+void unwatchLock() {
+    heldLock.store(nullptr);
 }
 
 Turn::Turn() = default;

@@ -23,6 +23,14 @@ void watch(int directory, const char* name);
 #endif
 void unwatch();
 
+#ifndef _WIN32
+// The directory's lock file, `name` in the open directory `directory`, removed as well if
+// the run is interrupted while it holds the lock; `name` must last. On Windows the lock file
+// goes with the process.
+void watchLock(int directory, const char* name);
+void unwatchLock();
+#endif
+
 // Held around creating, renaming and removing the watched file. Windows runs its console
 // control handler on a thread of its own, which waits for the turn before it looks, so it
 // never misses a file created or keeps one renamed just after it looked. On POSIX a handler

@@ -5,6 +5,7 @@
 
 #include "files/brief_refusal.hpp"
 #include "files/interrupt.hpp"
+#include "files/temporary_name.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,29 +20,70 @@ namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} << 10;
 
+// Names of its own that a run tries before it gives up: each is new, so a second one is
+// taken only by a killed run's file whose process had the same id.
+constexpr int kOwnNames = 100;
+
+#ifdef _WIN32
+// What a player may set on a mission in Explorer, and writing over it would keep. Read-only
+// refuses the replacement instead; archive is set on the new file, as a write sets it.
+constexpr DWORD kHandedOnAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+#else
+// Read, write and execute for owner, group and others; set-id bits are not handed on.
+constexpr mode_t kPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
+
+// What cp keeps when it writes over `existing`: its owner and group as far as this user may
+// give them (root any, another user a group they are in), then its permission bits, which a
+// change of owner may have cleared. Failures leave the new file the run's own, as cp's do.
+void handOn(int file, const struct stat& existing) {
+    if (::fchown(file, existing.st_uid, existing.st_gid) != 0) {
+        static_cast<void>(::fchown(file, static_cast<uid_t>(-1), existing.st_gid));
+    }
+    static_cast<void>(::fchmod(file, existing.st_mode & kPermissionBits));
+}
+#endif
+
 }  // namespace
 
 MissionFile::~MissionFile() {
     discard();
 }
 
-std::string MissionFile::temporaryName(const std::string& name) {
-    return "." + name + ".part";
-}
-
 std::error_code MissionFile::create(const OutputDirectory& directory, const std::string& name) {
     discard();
     directory_ = &directory;
     name_ = name;
-    temporary_ = temporaryName(name);
+    refused_.clear();
     buffer_.clear();
     buffer_.reserve(kBufferSize);
+    // Whatever stands at a temporary name (a killed run's file that could not be swept, a
+    // directory, a link) is left alone. A run without the lock starts with a name of its
+    // own, since the usual one may be another run's file.
+    std::error_code ec;
+    for (int attempt = 0; attempt < kOwnNames; ++attempt) {
+        temporary_ = attempt == 0 && directory.locked() ? temporaryName(name) : ownTemporaryName(name);
+        bool taken = false;
+        ec = createTemporary(taken);
+        if (!ec) {
+            return {};
+        }
+        if (!taken) {
+            break;
+        }
+    }
+    refused_ = temporary_;
+    temporary_.clear();
+    return ec;
+}
+
+std::error_code MissionFile::createTemporary(bool& taken) {
     const interrupt::Turn turn;
     // Watched before it exists, so that no moment is left in which an interruption would
     // leave it behind. Exclusive creation: whatever stands at the temporary name, a link
-    // included, makes it fail. The run cleared every such entry when it took the lock.
+    // included, makes it fail.
 #ifdef _WIN32
-    const std::filesystem::path temporary = directory.pathOf(temporary_);
+    const std::filesystem::path temporary = directory_->pathOf(temporary_);
     interrupt::watch(temporary);
     retryBriefRefusals(temporary.c_str(), [&] {
         // Delete sharing lets the file be renamed, or removed on an interruption, while this
@@ -51,16 +93,33 @@ std::error_code MissionFile::create(const OutputDirectory& directory, const std:
         file_.reset(handle != INVALID_HANDLE_VALUE ? handle : NativeHandle::kNone);
         return file_.isOpen();
     });
-#else
-    interrupt::watch(directory.handle().get(), temporary_.c_str());
-    file_.reset(::openat(directory.handle().get(), temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-#endif
     if (file_.isOpen()) {
         return {};
     }
     const std::error_code ec = lastSystemError();
+    // A directory at the name refuses access rather than saying it exists.
+    taken = ec.value() == ERROR_FILE_EXISTS || ec.value() == ERROR_ALREADY_EXISTS ||
+            (ec.value() == ERROR_ACCESS_DENIED && GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES);
+#else
+    const int directory = directory_->handle().get();
+    // A file that replaces another is born with the old one's permission bits, so that the
+    // new bytes of a private mission are never more open than the old ones were.
+    struct stat existing {};
+    const bool replacing =
+        ::fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+    const mode_t mode = replacing ? existing.st_mode & kPermissionBits : 0666;
+    interrupt::watch(directory, temporary_.c_str());
+    file_.reset(::openat(directory, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (file_.isOpen()) {
+        if (replacing) {
+            handOn(file_.get(), existing);
+        }
+        return {};
+    }
+    const std::error_code ec = lastSystemError();
+    taken = ec == std::errc::file_exists;
+#endif
     interrupt::unwatch();
-    temporary_.clear();
     return ec;
 }
 
@@ -121,9 +180,13 @@ std::error_code MissionFile::replaceFinal() {
     // Wine's MoveFileExW replaces a read-only file, and Windows' refusal of one or of a
     // directory is no reason to wait.
     const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    const bool file = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    if (file && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         return {ERROR_ACCESS_DENIED, std::system_category()};
+    }
+    // Set on the closed file by its name: the handle's own call is missing before Vista.
+    if (file && (attributes & kHandedOnAttributes) != 0) {
+        SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_ARCHIVE | (attributes & kHandedOnAttributes));
     }
     if (!retryBriefRefusals(target.c_str(), [&] {
             return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;

@@ -13,13 +13,16 @@
 namespace tavrelin {
 
 // A mission file is never written in place. Its bytes go into a new file of its own,
-// ".almapNN.alm.part" beside the final name, created so that it can never be an existing
-// file, a link or a FIFO; every write and the close are checked; only then is it renamed
-// onto "almapNN.alm". A link at that name is replaced, not followed, a hard-linked copy
-// elsewhere keeps its bytes, and no reader ever sees half a mission under the final name.
-// A file there that the user may not write (read-only) is not replaced: the commit fails.
-// A file that is not committed is removed, at the latest when the object goes, and if the
-// run is interrupted, by the interruption's handler.
+// ".almapNN.alm.part" beside the final name (or a name of the run's own, see
+// temporary_name.hpp), created so that it can never be an existing file, a link or a FIFO;
+// every write and the close are checked; only then is it renamed onto "almapNN.alm". A link
+// at that name is replaced, not followed, a hard-linked copy elsewhere keeps its bytes, and
+// no reader ever sees half a mission under the final name. A file there that the user may
+// not write (read-only) is not replaced: the commit fails. A file that is replaced hands on
+// what writing over it would have kept, as cp does: on POSIX its permission bits, and its
+// owner and group as far as this user may give them; on Windows its hidden, system and
+// not-indexed attributes. A file that is not committed is removed, at the latest when the
+// object goes, and if the run is interrupted, by the interruption's handler.
 class MissionFile {
 public:
     MissionFile() = default;
@@ -27,10 +30,13 @@ public:
     MissionFile(const MissionFile&) = delete;
     MissionFile& operator=(const MissionFile&) = delete;
 
-    // Starts the file that will become `name` in `directory`, which must outlive it. Fails
-    // if its temporary name is taken: only the run that holds the directory's lock writes
-    // there, and it clears such entries first.
+    // Starts the file that will become `name` in `directory`, which must outlive it. A
+    // temporary name that is taken is left as it is, and a name of the run's own is taken
+    // instead; so is one from the start when the directory is not locked.
     std::error_code create(const OutputDirectory& directory, const std::string& name);
+
+    // After create() failed: the temporary name it could not create, for the message.
+    const std::string& refusedName() const { return refused_; }
 
     std::error_code write(const std::uint8_t* data, std::size_t size);
 
@@ -41,10 +47,9 @@ public:
     // Closes and removes the temporary file, if there is one.
     void discard();
 
-    // The temporary name for `name`: ".almap01.alm.part" for "almap01.alm".
-    static std::string temporaryName(const std::string& name);
-
 private:
+    // Creates temporary_; `taken` tells a name that something already stands at.
+    std::error_code createTemporary(bool& taken);
     std::error_code writeOut(const std::uint8_t* data, std::size_t size);
     std::error_code replaceFinal();
     void removeTemporary();
@@ -52,6 +57,7 @@ private:
     const OutputDirectory* directory_ = nullptr;
     std::string name_;
     std::string temporary_;
+    std::string refused_;
     NativeHandle file_;
     // Collects small writes (the byte-at-a-time path) into one system call.
     std::vector<std::uint8_t> buffer_;

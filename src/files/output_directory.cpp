@@ -1,7 +1,6 @@
 // MISSIONS: opened, locked, and cleared of what a killed run left in it.
 #include "files/output_directory.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -10,12 +9,17 @@
 #include <type_traits>
 #include <vector>
 
+#include "files/brief_refusal.hpp"
+#include "files/interrupt.hpp"
+#include "files/temporary_name.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -24,38 +28,15 @@ namespace fs = std::filesystem;
 namespace tavrelin {
 namespace {
 
-bool isDigits(std::string_view s) {
-    return !s.empty() && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// ".almap07.alm.part", and on Windows also ".almap07.alm.part.1234", the name a stale entry
-// is replaced through.
-bool isTemporaryName(std::string_view name) {
-    constexpr std::string_view prefix = ".almap";
-    constexpr std::string_view suffix = ".alm.part";
-    if (!name.starts_with(prefix)) {
-        return false;
-    }
-    name.remove_prefix(prefix.size());
-    const std::size_t end = name.find(suffix);
-    if (end == std::string_view::npos || !isDigits(name.substr(0, end))) {
-        return false;
-    }
-    const std::string_view rest = name.substr(end + suffix.size());
 #ifdef _WIN32
-    return rest.empty() || (rest.starts_with('.') && isDigits(rest.substr(1)));
-#else
-    return rest.empty();
-#endif
-}
-
-#ifdef _WIN32
-void removeEntry(const fs::path& path) {
+void removeEntry(const fs::path& directory, const fs::path& name) {
     // Replaced by a file of the tool's own, then deleted: under Wine, DeleteFileW on a link
     // made from the host side removes the link's target.
-    fs::path fresh = path;
-    fresh += L".";
-    fresh += std::to_wstring(GetCurrentProcessId());
+    const fs::path path = directory / name;
+    // The name is ASCII: ".almap07.alm.part" gives "almap07.alm".
+    const std::string stale = name.string();
+    const fs::path fresh =
+        directory / ownTemporaryName(stale.substr(1, stale.size() - 1 - std::string_view(".part").size()));
     const HANDLE handle =
         CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -126,56 +107,130 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
 #ifdef _WIN32
-    const fs::path name = path_ / ".tavrelin.lock";
+    const fs::path name = path_ / kLockName;
     for (;;) {
         const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            directory_.reset(handle);
+            lockFile_.reset(handle);
             locked_ = true;
             return {};
         }
         const DWORD error = GetLastError();
-        // Another run's lock file refuses sharing for as long as that run lasts; a lock file
-        // that is being deleted refuses access for a moment.
-        const bool deletePending = error == ERROR_ACCESS_DENIED && Clock::now() - started < std::chrono::seconds(2);
-        if (error != ERROR_SHARING_VIOLATION && !deletePending) {
+        // Another run's lock file refuses sharing for as long as that run lasts; one that is
+        // being deleted refuses access, its attributes included, for a moment. A directory
+        // or a read-only file there refuses for good.
+        if (error == ERROR_SHARING_VIOLATION) {
+            wait();
+        } else if (error == ERROR_ACCESS_DENIED && Clock::now() - started < std::chrono::seconds(2) &&
+                   mayBeBrieflyDenied(name.c_str())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
             return {static_cast<int>(error), std::system_category()};
         }
-        wait();
     }
 #else
-    if (!listable_) {
-        return {};
-    }
-    // Tried without blocking for a second, so that a run stopped with Ctrl-Z in another
-    // terminal can be named; then blocking.
-    for (int flags = LOCK_EX | LOCK_NB;;) {
-        if (::flock(directory_.get(), flags) == 0) {
+    const int directory = directory_.get();
+    constexpr int kOpen = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    for (;;) {
+        bool created = true;
+        lockFile_.reset(::openat(directory, kLockName, O_RDWR | O_CREAT | O_EXCL | kOpen, 0666));
+        if (!lockFile_.isOpen() && errno == EEXIST) {
+            created = false;
+            lockFile_.reset(::openat(directory, kLockName, O_RDWR | kOpen));
+            if (!lockFile_.isOpen() && errno == EACCES) {
+                // Another user's lock file: a local file system locks it opened for reading.
+                lockFile_.reset(::openat(directory, kLockName, O_RDONLY | kOpen));
+            }
+            if (!lockFile_.isOpen() && errno == ENOENT) {
+                continue;  // removed in between by the run that held it
+            }
+        }
+        // No file may be made here (a read-only directory), or something else stands at
+        // the name (a directory, a link, which is not followed): no lock.
+        struct stat opened {};
+        if (!lockFile_.isOpen() || ::fstat(lockFile_.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            lockFile_.reset(NativeHandle::kNone);
+            return {};
+        }
+        // Tried without blocking for a second, so that a run stopped with Ctrl-Z in another
+        // terminal can be named; then blocking.
+        int error = 0;
+        for (int operation = LOCK_EX | LOCK_NB;;) {
+            if (::flock(lockFile_.get(), operation) == 0) {
+                error = 0;
+                break;
+            }
+            error = errno;
+            if (error == EINTR) {
+                continue;
+            }
+            if (error == EWOULDBLOCK && operation != LOCK_EX) {
+                wait();
+                if (told) {
+                    operation = LOCK_EX;
+                }
+                continue;
+            }
+            break;
+        }
+        // NFS: the file was removed on the server by the run that held it.
+        if (error == ESTALE) {
+            continue;
+        }
+        // NFS refuses an exclusive lock on a file opened for reading with EBADF; other file
+        // systems have no locks at all.
+        if (error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+            error == EINVAL) {
+            if (created) {
+                removeLockFile();
+            }
+            lockFile_.reset(NativeHandle::kNone);
+            return {};
+        }
+        if (error != 0) {
+            if (created) {
+                removeLockFile();
+            }
+            lockFile_.reset(NativeHandle::kNone);
+            return {error, std::system_category()};
+        }
+        // The run that held the lock removed the file as it let go, and another run may
+        // have made a new one since: a lock on a file that is no longer at the name holds
+        // nothing.
+        struct stat named {};
+        if (::fstatat(directory, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            interrupt::watchLock(directory, kLockName);
             locked_ = true;
             return {};
         }
-        const int error = errno;
-        if (error == EINTR) {
-            continue;
-        }
-        if (error == EWOULDBLOCK && flags == (LOCK_EX | LOCK_NB)) {
-            wait();
-            if (told) {
-                flags = LOCK_EX;
-            }
-            continue;
-        }
-        // NFS refuses an exclusive lock on a descriptor opened for reading with EBADF; other
-        // file systems have no locks at all.
-        if (error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
-            error == EINVAL) {
-            return {};
-        }
-        return {error, std::system_category()};
     }
 #endif
 }
+
+OutputDirectory::~OutputDirectory() {
+#ifndef _WIN32
+    if (locked_) {
+        // Unwatched first: once the file is gone, the name may be the next run's lock.
+        interrupt::unwatchLock();
+        removeLockFile();
+    }
+#endif
+}
+
+#ifndef _WIN32
+void OutputDirectory::removeLockFile() const {
+    // Only while the name is still this file.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(lockFile_.get(), &held) == 0 &&
+        ::fstatat(directory_.get(), kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+        ::unlinkat(directory_.get(), kLockName, 0);
+    }
+}
+#endif
 
 void OutputDirectory::removeStaleTemporaries() const {
     // Without the lock another run may be writing here, and its file is no leftover.
@@ -197,7 +252,7 @@ void OutputDirectory::removeStaleTemporaries() const {
          it.increment(ec)) {
         const fs::path name = it->path().filename();
         if (isStale(name.native())) {
-            removeEntry(path_ / name);
+            removeEntry(path_, name);
         }
     }
 #else

@@ -20,23 +20,37 @@ std::filesystem::path prepareMissionsDirectory(std::error_code& why);
 // game directory is renamed or replaced during the run.
 class OutputDirectory {
 public:
+    OutputDirectory() = default;
+    // Gives up the lock and removes its file.
+    ~OutputDirectory();
+    OutputDirectory(const OutputDirectory&) = delete;
+    OutputDirectory& operator=(const OutputDirectory&) = delete;
+
     // Opens `path`, the empty path meaning the current directory. On POSIX a directory the
     // user may write but not read is still opened, for writing through it only: it can then
-    // be neither locked nor swept.
+    // be locked but not swept.
     std::error_code open(const std::filesystem::path& path);
 
-    // Holds the directory against other runs of this tool until the object goes: flock on
-    // the directory itself on POSIX, a lock file opened without sharing and deleted on close
-    // on Windows; the system lets go when the process ends, however it ends. While another
-    // run holds it, waits, calling `waiting` once when that has lasted about a second. A
-    // file system that cannot lock at all (NFS, some shares) is no error: the run goes on
-    // without the lock.
+    // Holds the directory against other runs of this tool until the object goes, by the
+    // regular file kLockName in it, created if need be and removed when the object goes:
+    // flock on it on POSIX, opened read-write since NFS locks no file opened for reading
+    // alone; opened without sharing and deleted on close on Windows. The system lets go when
+    // the process ends, however it ends. While another run holds it, waits, calling
+    // `waiting` once when that has lasted about a second. On POSIX a directory where there
+    // can be no lock (no such file may be made, or the file system has no locks) is no
+    // error: the run goes on without the lock. On Windows anything but another run's lock
+    // at that name is an error.
     std::error_code lock(const std::function<void()>& waiting);
 
-    // Removes every ".almapNN.alm.part": unfinished missions of a run that was killed
-    // outright. Does nothing unless lock() took the lock, since another run may be writing
-    // them. Links are removed, never followed.
+    // Whether lock() took the lock.
+    bool locked() const { return locked_; }
+
+    // Removes every ".almapNN.alm.part" of a number the numbering makes: unfinished missions
+    // of a run that was killed outright. Does nothing unless lock() took the lock, since
+    // another run may be writing them. Links are removed, never followed.
     void removeStaleTemporaries() const;
+
+    static constexpr const char* kLockName = ".tavrelin.lock";
 
     // What the messages call the file `name` in it: "MISSIONS/almap03.alm".
     std::filesystem::path pathOf(const std::string& name) const { return path_ / name; }
@@ -44,10 +58,16 @@ public:
     const NativeHandle& handle() const { return directory_; }
 
 private:
+#ifndef _WIN32
+    // Removes the lock file, if the name still is the file lockFile_ holds.
+    void removeLockFile() const;
+#endif
+
     std::filesystem::path path_;
-    // POSIX: the directory itself. Windows: the lock file.
+    // POSIX only: the directory itself.
     NativeHandle directory_;
-    // POSIX: opened for reading, so that it can be locked and listed.
+    NativeHandle lockFile_;
+    // POSIX: opened for reading, so that it can be listed.
     bool listable_ = false;
     bool locked_ = false;
 };

@@ -280,7 +280,7 @@ TEST(RunsAndSignals, FileSystemWithoutLocksStillTakesTheMissions) {
             EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo") << c.error;
         } else {
             EXPECT_EQ(r.console, failed) << c.error;
-            expectReason(r.errors, "MISSIONS", "Input/output error");
+            expectReason(r.errors, "MISSIONS/.tavrelin.lock", "Input/output error");
             EXPECT_EQ(r.status, 1) << c.error;
             EXPECT_EQ(entries(out), std::vector<std::string>{".almap07.alm.part"}) << c.error;
         }

@@ -28,6 +28,11 @@ extern "C" int flock(int fd, int operation) {
         errno = std::atoi(error);
         return -1;
     }
+    // TAVRELIN_FAULT_FLOCK_NEEDS_WRITE: as NFS, no lock on a file opened for reading only.
+    if (std::getenv("TAVRELIN_FAULT_FLOCK_NEEDS_WRITE") != nullptr && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
     static const auto real = next<int (*)(int, int)>("flock");
     return real(fd, operation);
 }

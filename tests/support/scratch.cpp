@@ -187,8 +187,10 @@ Child::Child(const fs::path& program, const fs::path& dir, const fs::path& outpu
             std::signal(signal, SIG_IGN);
         }
         // Root's supplementary groups go first, or the user would keep them.
-        if (options.asUser != -1 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.asUser)) != 0 ||
-                                     setuid(static_cast<uid_t>(options.asUser)) != 0)) {
+        const std::vector<gid_t> groups(options.groups.begin(), options.groups.end());
+        if (options.asUser != -1 &&
+            (setgroups(groups.size(), groups.data()) != 0 || setgid(static_cast<gid_t>(options.asUser)) != 0 ||
+             setuid(static_cast<uid_t>(options.asUser)) != 0)) {
             _exit(127);
         }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

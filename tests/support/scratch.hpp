@@ -72,8 +72,9 @@ public:
         // Standard error on standard output's file, as `2>&1` puts it; `errors` is unused.
         bool errorsWithOutput = false;
 #ifndef _WIN32
-        // A user id to run as (with no supplementary groups), or -1.
+        // A user id to run as (with no supplementary groups but `groups`), or -1.
         int asUser = -1;
+        std::vector<unsigned> groups;
         // Signals set to be ignored before the program starts, as nohup and a shell's `&` do.
         std::vector<int> ignoredSignals;
 #endif
