@@ -1,5 +1,11 @@
 // The built program's mission files: rewrites, names that are taken, links, full disks, read-only files, faulty writes.
+#include <regex>
+
 #include "tool_run.hpp"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -281,6 +287,117 @@ TEST(FilesAndLinks, FileSizeLimitIsAFailedWrite) {
     EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty());
+}
+#endif
+
+#ifndef _WIN32
+TEST(EndToEnd, ReplacedMissionKeepsItsModeOwnerAndGroupAsCpWould) {
+    // The player (nobody, also in group 4242) replaces missions made by others: the owner
+    // is kept where the player may give it, the group where the player is in it, the
+    // permission bits always. Root gives every owner back: `sudo tavrelin` leaves the
+    // player's missions the player's.
+    if (!runsAsNobody()) {
+        GTEST_SKIP() << "needs root to make files of other users";
+    }
+    constexpr unsigned kPlayers = 4242;
+    constexpr unsigned kOthers = 4343;
+    constexpr unsigned kRoot = 0;
+    struct Case {
+        const char* what;
+        bool asRoot;
+        unsigned owner, group, mode;  // of the old file; mode 0 for none
+        unsigned keptOwner, keptGroup, keptMode;
+    };
+    const Case cases[] = {
+        {"the player's, group-shared", false, kNobody, kPlayers, 0660, kNobody, kPlayers, 0660},
+        {"another user's, in the player's group", false, kRoot, kPlayers, 0664, kNobody, kPlayers, 0664},
+        {"the player's, in a group the player is not in", false, kNobody, kOthers, 0646, kNobody, kNobody, 0646},
+        {"a new name", false, 0, 0, 0, kNobody, kNobody, 0644},
+        {"the player's, private, replaced by root", true, kNobody, kNobody, 0600, kNobody, kNobody, 0600},
+        {"a new name, made by root", true, 0, 0, 0, kRoot, kRoot, 0644},
+    };
+    const mode_t saved = ::umask(022);
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        const fs::path mission = out / "almap01.alm";
+        if (c.mode != 0) {
+            writeFile(mission, "old");
+            ASSERT_EQ(::chown(mission.c_str(), c.owner, c.group), 0);
+            ASSERT_EQ(::chmod(mission.c_str(), c.mode), 0);
+        }
+        writeFile(dir.path() / "scenario.res", "M7Rnew");
+        ownedByRunner({dir.path(), out});
+        Child::Options options = unprivileged(dir.path() / "errors.txt");
+        if (c.asRoot) {
+            options.asUser = -1;
+        }
+        options.groups = {kPlayers};
+        Child child(c.asRoot ? kTool : toolAnyoneMayRun(), dir.path(), dir.path() / "console.txt", options);
+        EXPECT_EQ(child.wait().exitCode, 0) << c.what;
+        EXPECT_EQ(readFile(dir.path() / "errors.txt"), "") << c.what;
+        struct stat status {};
+        ASSERT_EQ(::lstat(mission.c_str(), &status), 0) << c.what;
+        EXPECT_EQ(status.st_uid, c.keptOwner) << c.what;
+        EXPECT_EQ(status.st_gid, c.keptGroup) << c.what;
+        EXPECT_EQ(status.st_mode & 07777, c.keptMode) << c.what;
+        EXPECT_EQ(readFile(mission), "M7Rnew") << c.what;
+    }
+    ::umask(saved);
+}
+
+TEST(EndToEnd, TemporaryThatCannotBeMadeIsNamed) {
+    // A MISSIONS the player may not write: with no lock file there, the run has no lock and
+    // a name of its own; with one it may write, the lock and the usual name.
+    for (const bool lockFile : {false, true}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        if (lockFile) {
+            writeFile(out / ".tavrelin.lock", "");
+        }
+        writeFile(dir.path() / "scenario.res", "M7Rone");
+        ownedByRunner({dir.path(), out});
+        if (lockFile) {
+            ownedByRunner({out / ".tavrelin.lock"});
+        }
+        fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        const fs::path errors = dir.path() / "errors.txt";
+        Child child(toolAnyoneMayRun(), dir.path(), dir.path() / "console.txt", unprivileged(errors));
+        EXPECT_EQ(child.wait().exitCode, 1) << lockFile;
+        EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDestinationFailed) << lockFile;
+        const std::string said = readFile(errors).value_or("");
+        const std::regex expected(lockFile
+                                      ? R"(tavrelin: MISSIONS/\.almap01\.alm\.part: Permission denied\n)"
+                                      : R"(tavrelin: MISSIONS/\.almap01\.alm\.[0-9]+\.1\.part: Permission denied\n)");
+        EXPECT_TRUE(std::regex_match(said, expected)) << said;
+        fs::permissions(out, fs::perms::owner_all);
+    }
+}
+#endif
+
+#ifdef _WIN32
+TEST(EndToEnd, ReplacedMissionKeepsItsHiddenAndSystemAttributes) {
+    // What a player sets in Explorer's Properties; a new mission gets none of it.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    const fs::path mission = out / "almap01.alm";
+    writeFile(mission, "old");
+    constexpr DWORD kSet = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    SetFileAttributesW(mission.c_str(), kSet);
+    if ((GetFileAttributesW(mission.c_str()) & kSet) != kSet) {
+        GTEST_SKIP() << "this file system keeps no such attributes";
+    }
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const Outcome r = runTool(dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(mission), "M7RoneM7R");
+    EXPECT_EQ(GetFileAttributesW(mission.c_str()) & (kSet | FILE_ATTRIBUTE_READONLY), kSet);
+    EXPECT_EQ(GetFileAttributesW((out / "almap02.alm").c_str()) & kSet, 0u);
+    SetFileAttributesW(mission.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 #endif
 

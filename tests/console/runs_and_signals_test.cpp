@@ -289,4 +289,207 @@ TEST(RunsAndSignals, FileSystemWithoutLocksStillTakesTheMissions) {
 }
 #endif
 
+TEST(EndToEnd, KilledRunsLeftoverThatCannotBeSweptStopsNoRun) {
+    // A killed run's unfinished file at the first mission's temporary name, where the sweep
+    // does not reach it, and a directory there, which no sweep removes: each is left as it
+    // is, and the run writes that mission under a name of its own.
+    enum class Where { Locked, WithoutLocks, Unlistable };
+    struct Case {
+        const char* what;
+        Where where;
+        bool directory;
+    };
+    const Case cases[] = {
+        {"a directory, with the lock", Where::Locked, true},
+#ifndef _WIN32
+        {"a file, without locks", Where::WithoutLocks, false},
+        {"a directory, without locks", Where::WithoutLocks, true},
+        {"a file, in a MISSIONS that cannot be listed", Where::Unlistable, false},
+#endif
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        const fs::path part = out / ".almap01.alm.part";
+        if (c.directory) {
+            fs::create_directory(part);
+        } else {
+            writeFile(part, "a killed run's");
+        }
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        Outcome r;
+#ifndef _WIN32
+        if (c.where == Where::WithoutLocks) {
+#ifndef FAULTS_LIBRARY
+            continue;
+#else
+            r = runWithFault(dir.path(), "FLOCK_ERRNO=" + std::to_string(ENOLCK));
+#endif
+        } else if (c.where == Where::Unlistable) {
+            ownedByRunner({dir.path(), out, part});
+            fs::permissions(out, fs::perms::owner_write | fs::perms::owner_exec);
+            const fs::path console = dir.path() / "console.txt";
+            const fs::path errors = dir.path() / "errors.txt";
+            Child child(toolAnyoneMayRun(), dir.path(), console, unprivileged(errors));
+            r.status = child.wait().exitCode;
+            r.console = readFile(console).value_or("");
+            r.errors = readFile(errors).value_or("");
+            fs::permissions(out, fs::perms::owner_all);
+        } else
+#endif
+        {
+            r = runTool(dir.path());
+        }
+        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone) << c.what;
+        EXPECT_EQ(r.errors, "") << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(entries(out), (std::vector<std::string>{".almap01.alm.part", "almap01.alm", "almap02.alm"}))
+            << c.what;
+        EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << c.what;
+        EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo") << c.what;
+        if (!c.directory) {
+            EXPECT_EQ(readFile(part), "a killed run's") << c.what;
+        }
+    }
+}
+
+#ifndef _WIN32
+// The tests' fault library, copied where nobody may load it, as toolAnyoneMayRun() does for
+// the tool; the empty path where it was not built.
+const fs::path& faultsAnyoneMayLoad() {
+    static const ScratchDir dir;
+    static const fs::path library = [] {
+#ifdef FAULTS_LIBRARY
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        const fs::path copy = dir.path() / fs::path(FAULTS_LIBRARY).filename();
+        fs::copy_file(FAULTS_LIBRARY, copy);
+        return copy;
+#else
+        return fs::path{};
+#endif
+    }();
+    return library;
+}
+
+TEST(EndToEnd, WhateverStandsAtTheLockNameTheRunGoesOn) {
+    // The lock file of a killed run, another user's, a directory or a link at its name. A
+    // regular file is locked, and removed once the run is over; anything else is left as it
+    // is, and the run goes on without the lock, so without a sweep: a killed run's .part
+    // tells which. A link is never followed. A file system that locks only files opened for
+    // writing (NFS) gets the lock too.
+    enum class Stands { Nothing, KilledRunsFile, AnotherUsersFile, Directory, LinkToAFile, LinkToNowhere };
+    struct Case {
+        const char* what;
+        Stands stands;
+        bool nfs;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"nothing", Stands::Nothing, false, true},
+        {"nothing, on NFS", Stands::Nothing, true, true},
+        {"a killed run's lock file", Stands::KilledRunsFile, false, true},
+        {"another user's lock file", Stands::AnotherUsersFile, false, true},
+        {"another user's lock file, on NFS", Stands::AnotherUsersFile, true, false},
+        {"a directory", Stands::Directory, false, false},
+        {"a link to a file", Stands::LinkToAFile, false, false},
+        {"a link to nowhere", Stands::LinkToNowhere, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.nfs && faultsAnyoneMayLoad().empty()) {
+            continue;
+        }
+        if (c.stands == Stands::AnotherUsersFile && !runsAsNobody()) {
+            continue;  // needs root to make a file another user's
+        }
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        const fs::path lock = out / ".tavrelin.lock";
+        const fs::path outside = dir.path() / "outside.txt";
+        writeFile(outside, "the player's");
+        switch (c.stands) {
+        case Stands::Nothing:
+            break;
+        case Stands::KilledRunsFile:
+            writeFile(lock, "");
+            break;
+        case Stands::AnotherUsersFile:
+            writeFile(lock, "");
+            fs::permissions(
+                lock, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+            break;
+        case Stands::Directory:
+            fs::create_directory(lock);
+            break;
+        case Stands::LinkToAFile:
+            fs::create_symlink("../outside.txt", lock);
+            break;
+        case Stands::LinkToNowhere:
+            fs::create_symlink("../nowhere", lock);
+            break;
+        }
+        writeFile(out / ".almap07.alm.part", "a killed run's");
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        // The runner owns the game directory; root keeps the lock file.
+        ownedByRunner({dir.path(), out, out / ".almap07.alm.part"});
+        if (c.stands == Stands::KilledRunsFile) {
+            ownedByRunner({lock});
+        }
+        const fs::path console = dir.path() / "console.txt";
+        const fs::path errors = dir.path() / "errors.txt";
+        {
+            // The fault library, where the user the tool runs as may read it, goes into the
+            // environment the tool inherits, and out again once it has started.
+            if (c.nfs) {
+                ::setenv("LD_PRELOAD", faultsAnyoneMayLoad().c_str(), 1);
+                ::setenv("TAVRELIN_FAULT_FLOCK_NEEDS_WRITE", "1", 1);
+            }
+            Child child(toolAnyoneMayRun(), dir.path(), console, unprivileged(errors));
+            ::unsetenv("LD_PRELOAD");
+            ::unsetenv("TAVRELIN_FAULT_FLOCK_NEEDS_WRITE");
+            EXPECT_EQ(child.wait().exitCode, 0) << c.what;
+        }
+        EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + kDone) << c.what;
+        EXPECT_EQ(readFile(errors), "") << c.what;
+        std::vector<std::string> expected = {"almap01.alm", "almap02.alm"};
+        if (!c.locked) {
+            expected.insert(expected.begin(), ".almap07.alm.part");
+        }
+        const bool staysAtTheName = c.stands == Stands::Directory || c.stands == Stands::LinkToAFile ||
+                                    c.stands == Stands::LinkToNowhere ||
+                                    (c.stands == Stands::AnotherUsersFile && !c.locked);
+        if (staysAtTheName) {
+            expected.insert(expected.begin() + (c.locked ? 0 : 1), ".tavrelin.lock");
+        }
+        EXPECT_EQ(entries(out), expected) << c.what;
+        EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << c.what;
+        EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo") << c.what;
+        EXPECT_EQ(readFile(outside), "the player's") << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() / "nowhere")) << c.what;
+    }
+}
+#endif
+
+#ifdef _WIN32
+TEST(EndToEnd, DirectoryAtTheLockNameStopsTheRunAtOnce) {
+    // Only another run's lock file refuses sharing; a directory at the name refuses for
+    // good, and the run says so with the name, without a word of waiting. (A read-only file
+    // there refuses too on Windows, but not under Wine, which lets root write it.)
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    fs::create_directory(out / ".tavrelin.lock");
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome r = runTool(dir.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.status, 1);
+    expectReason(r.errors, "MISSIONS/.tavrelin.lock", "");
+    EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"});
+}
+#endif
+
 }  // namespace
