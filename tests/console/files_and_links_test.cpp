@@ -350,6 +350,7 @@ TEST(EndToEnd, ReplacedMissionKeepsItsModeOwnerAndGroupAsCpWould) {
 TEST(EndToEnd, TemporaryThatCannotBeMadeIsNamed) {
     // A MISSIONS the player may not write: with no lock file there, the run has no lock and
     // a name of its own; with one it may write, the lock and the usual name.
+    const std::string failed = cp437Banner() + kScanStart + kDestinationFailed;
     for (const bool lockFile : {false, true}) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
@@ -367,7 +368,7 @@ TEST(EndToEnd, TemporaryThatCannotBeMadeIsNamed) {
         const fs::path errors = dir.path() / "errors.txt";
         Child child(toolAnyoneMayRun(), dir.path(), dir.path() / "console.txt", unprivileged(errors));
         EXPECT_EQ(child.wait().exitCode, 1) << lockFile;
-        EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDestinationFailed) << lockFile;
+        EXPECT_EQ(readFile(dir.path() / "console.txt"), failed) << lockFile;
         const std::string said = readFile(errors).value_or("");
         const std::regex expected(lockFile
                                       ? R"(tavrelin: MISSIONS/\.almap01\.alm\.part: Permission denied\n)"

@@ -307,6 +307,7 @@ TEST(EndToEnd, KilledRunsLeftoverThatCannotBeSweptStopsNoRun) {
         {"a file, in a MISSIONS that cannot be listed", Where::Unlistable, false},
 #endif
     };
+    const std::string done = cp437Banner() + kScanStart + kDone;
     for (const Case& c : cases) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
@@ -341,7 +342,7 @@ TEST(EndToEnd, KilledRunsLeftoverThatCannotBeSweptStopsNoRun) {
         {
             r = runTool(dir.path());
         }
-        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone) << c.what;
+        EXPECT_EQ(r.console, done) << c.what;
         EXPECT_EQ(r.errors, "") << c.what;
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(entries(out), (std::vector<std::string>{".almap01.alm.part", "almap01.alm", "almap02.alm"}))
@@ -363,7 +364,7 @@ const fs::path& faultsAnyoneMayLoad() {
 #ifdef FAULTS_LIBRARY
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
-        const fs::path copy = dir.path() / fs::path(FAULTS_LIBRARY).filename();
+        fs::path copy = dir.path() / fs::path(FAULTS_LIBRARY).filename();
         fs::copy_file(FAULTS_LIBRARY, copy);
         return copy;
 #else
@@ -396,6 +397,7 @@ TEST(EndToEnd, WhateverStandsAtTheLockNameTheRunGoesOn) {
         {"a link to a file", Stands::LinkToAFile, false, false},
         {"a link to nowhere", Stands::LinkToNowhere, false, false},
     };
+    const std::string done = cp437Banner() + kScanStart + kDone;
     for (const Case& c : cases) {
         if (c.nfs && faultsAnyoneMayLoad().empty()) {
             continue;
@@ -451,7 +453,7 @@ TEST(EndToEnd, WhateverStandsAtTheLockNameTheRunGoesOn) {
             ::unsetenv("TAVRELIN_FAULT_FLOCK_NEEDS_WRITE");
             EXPECT_EQ(child.wait().exitCode, 0) << c.what;
         }
-        EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + kDone) << c.what;
+        EXPECT_EQ(readFile(console), done) << c.what;
         EXPECT_EQ(readFile(errors), "") << c.what;
         std::vector<std::string> expected = {"almap01.alm", "almap02.alm"};
         if (!c.locked) {
