@@ -43,6 +43,8 @@ struct Lock {
 };
 Lock lockFile;
 std::atomic<const Lock*> heldLock{nullptr};
+// The handler may only read it if reading it takes no lock.
+static_assert(std::atomic<const Lock*>::is_always_lock_free);
 #endif
 
 #ifdef _WIN32
