@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Times tavrelin against cp, split and the byte-at-a-time splitter; prints ratios and peak memory.
 
-    bench/compare.py [--build DIR] [--work DIR] [--runs N] [--quick]
+    bench/compare.py [--build DIR] [--baseline DIR] [--work DIR] [--runs N] [--quick]
 
 Inputs are made by make_scenario in --work (default: a fresh directory in /dev/shm, so
 that every file is in page cache). Runs alternate between the two commands of a pair and
 each ratio is the median of the per-pair ratios, so that drift in machine speed cancels.
+With --baseline, the tavrelin of another build (the commit before a change, say) is timed
+against this one's at many small missions, into a new MISSIONS and over a full one, whose
+every mission is then replaced.
 """
 import argparse
 import os
@@ -58,15 +61,17 @@ def clean(directory):
             os.remove(path)
 
 
-def pair_ratio(first, second, directory, runs):
-    """Median of second's time over first's, over alternating runs."""
+def pair_ratio(first, second, directory, runs, keep=False):
+    """Median of second's time over first's, over alternating runs; with keep, what a run
+    made stays for the next."""
     ratios = []
     for i in range(runs):
         order = (first, second) if i % 2 == 0 else (second, first)
         times = {}
         for argv in order:
             times[id(argv)] = run(argv, directory)
-            clean(directory)
+            if not keep:
+                clean(directory)
         ratios.append(times[id(second)] / times[id(first)])
     return statistics.median(ratios)
 
@@ -74,6 +79,7 @@ def pair_ratio(first, second, directory, runs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
+    parser.add_argument("--baseline", help="another build directory, whose tavrelin is timed against this one's")
     parser.add_argument("--work", help="scratch directory for inputs and outputs")
     parser.add_argument("--runs", type=int, default=11, help="pairs per ratio (default 11)")
     parser.add_argument("--quick", action="store_true", help="small inputs and 3 pairs, to check the script")
@@ -88,7 +94,8 @@ def main():
     gnu_time = "/usr/bin/time"
     if not os.access(gnu_time, os.X_OK):
         sys.exit("GNU time not found: apt-get install time")
-    for path in (tool, bytewise, make_scenario):
+    baseline = os.path.join(os.path.abspath(args.baseline), "tavrelin") if args.baseline else None
+    for path in (tool, bytewise, make_scenario) + ((baseline,) if baseline else ()):
         if not os.access(path, os.X_OK):
             sys.exit(f"{path} not found: build with `cmake --build --preset default` first")
 
@@ -126,6 +133,13 @@ def main():
         vs_split = pair_ratio(split_argv, [tool], directory, runs)
         print(f"{label}:")
         print(f"  tavrelin / split -n {missions} wall time {vs_split:5.2f}x")
+        if baseline:
+            new_missions = pair_ratio([baseline], [tool], directory, runs)
+            run([tool], directory)
+            over_full = pair_ratio([baseline], [tool], directory, runs, keep=True)
+            clean(directory)
+            print(f"  tavrelin / baseline, new MISSIONS  {new_missions:6.3f}x")
+            print(f"  tavrelin / baseline, full MISSIONS {over_full:6.3f}x")
     finally:
         os.chdir("/")
         shutil.rmtree(work, ignore_errors=True)
