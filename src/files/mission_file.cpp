@@ -34,13 +34,22 @@ constexpr DWORD kHandedOnAttributes =
 constexpr mode_t kPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
 
 // What cp keeps when it writes over `existing`: its owner and group as far as this user may
-// give them (root any, another user a group they are in), then its permission bits, which a
-// change of owner may have cleared. Failures leave the new file the run's own, as cp's do.
-void handOn(int file, const struct stat& existing) {
-    if (::fchown(file, existing.st_uid, existing.st_gid) != 0) {
-        static_cast<void>(::fchown(file, static_cast<uid_t>(-1), existing.st_gid));
+// give them (root any, another user a group they are in), and its permission bits, which
+// the file was created with but the umask may have cut. Each call is made only where it
+// changes something, since a run may replace thousands of files. Failures leave the new
+// file the run's own, as cp's do.
+void handOn(int file, const struct stat& existing, const OutputDirectory& directory) {
+    static const uid_t user = ::geteuid();
+    const bool group = existing.st_gid != directory.groupOfNewFiles();
+    if (existing.st_uid != user || group) {
+        if (::fchown(file, existing.st_uid, existing.st_gid) != 0 && group) {
+            static_cast<void>(::fchown(file, static_cast<uid_t>(-1), existing.st_gid));
+        }
     }
-    static_cast<void>(::fchmod(file, existing.st_mode & kPermissionBits));
+    const mode_t mode = existing.st_mode & kPermissionBits;
+    if ((mode & directory.creationMask()) != 0) {
+        static_cast<void>(::fchmod(file, mode));
+    }
 }
 #endif
 
@@ -105,14 +114,13 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     // A file that replaces another is born with the old one's permission bits, so that the
     // new bytes of a private mission are never more open than the old ones were.
     struct stat existing {};
-    const bool replacing =
-        ::fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
-    const mode_t mode = replacing ? existing.st_mode & kPermissionBits : 0666;
+    replacing_ = ::fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+    const mode_t mode = replacing_ ? existing.st_mode & kPermissionBits : 0666;
     interrupt::watch(directory, temporary_.c_str());
     file_.reset(::openat(directory, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file_.isOpen()) {
-        if (replacing) {
-            handOn(file_.get(), existing);
+        if (replacing_) {
+            handOn(file_.get(), existing, *directory_);
         }
         return {};
     }
@@ -194,10 +202,9 @@ std::error_code MissionFile::replaceFinal() {
         return lastSystemError();
     }
 #else
+    // The file at the name when the mission began; one that has gone since is no refusal.
     const int directory = directory_->handle().get();
-    struct stat existing {};
-    if (::fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode) &&
-        ::faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (replacing_ && ::faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
         return lastSystemError();
     }
     if (::renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {

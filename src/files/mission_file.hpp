@@ -58,6 +58,10 @@ private:
     std::string name_;
     std::string temporary_;
     std::string refused_;
+#ifndef _WIN32
+    // A regular file stood at the final name when the mission began.
+    bool replacing_ = false;
+#endif
     NativeHandle file_;
     // Collects small writes (the byte-at-a-time path) into one system call.
     std::vector<std::uint8_t> buffer_;

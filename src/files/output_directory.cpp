@@ -91,7 +91,14 @@ std::error_code OutputDirectory::open(const fs::path& path) {
         // Write and search permission are enough to make files in it.
         directory_.reset(::open(name, kWriteOnlyDirectory | O_DIRECTORY | O_CLOEXEC));
     }
-    return directory_.isOpen() ? std::error_code{} : lastSystemError();
+    struct stat status {};
+    if (!directory_.isOpen() || ::fstat(directory_.get(), &status) != 0) {
+        return lastSystemError();
+    }
+    groupOfNewFiles_ = (status.st_mode & S_ISGID) != 0 ? status.st_gid : ::getegid();
+    creationMask_ = ::umask(0);
+    ::umask(creationMask_);
+    return {};
 #endif
 }
 
@@ -133,6 +140,9 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
     const int directory = directory_.get();
     constexpr int kOpen = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     for (;;) {
+        // Let go of a file tried before first, so that no close comes between an open and
+        // its errno.
+        lockFile_.reset(NativeHandle::kNone);
         bool created = true;
         lockFile_.reset(::openat(directory, kLockName, O_RDWR | O_CREAT | O_EXCL | kOpen, 0666));
         if (!lockFile_.isOpen() && errno == EEXIST) {
@@ -178,22 +188,16 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         if (error == ESTALE) {
             continue;
         }
-        // NFS refuses an exclusive lock on a file opened for reading with EBADF; other file
-        // systems have no locks at all.
-        if (error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
-            error == EINVAL) {
-            if (created) {
-                removeLockFile();
-            }
-            lockFile_.reset(NativeHandle::kNone);
-            return {};
-        }
         if (error != 0) {
             if (created) {
                 removeLockFile();
             }
             lockFile_.reset(NativeHandle::kNone);
-            return {error, std::system_category()};
+            // NFS refuses an exclusive lock on a file opened for reading with EBADF; other
+            // file systems have no locks at all.
+            const bool noLocks = error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP ||
+                                 error == ENOSYS || error == EINVAL;
+            return noLocks ? std::error_code{} : std::error_code{error, std::system_category()};
         }
         // The run that held the lock removed the file as it let go, and another run may
         // have made a new one since: a lock on a file that is no longer at the name holds

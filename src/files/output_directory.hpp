@@ -8,6 +8,10 @@
 
 #include "files/native_handle.hpp"
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 namespace tavrelin {
 
 // Creates "MISSIONS" in the current directory if need be and returns it; returns the empty
@@ -57,6 +61,18 @@ public:
 
     const NativeHandle& handle() const { return directory_; }
 
+#ifndef _WIN32
+    // What a file made in it gets: the directory's group if it is set-group-ID, else the
+    // process's; and the bits the umask takes from the mode asked for, as they were when
+    // the directory was opened (the umask can only be read by setting it).
+    gid_t groupOfNewFiles() const {
+        return groupOfNewFiles_;
+    }
+    mode_t creationMask() const {
+        return creationMask_;
+    }
+#endif
+
 private:
 #ifndef _WIN32
     // Removes the lock file, if the name still is the file lockFile_ holds.
@@ -69,6 +85,10 @@ private:
     NativeHandle lockFile_;
     // POSIX: opened for reading, so that it can be listed.
     bool listable_ = false;
+#ifndef _WIN32
+    gid_t groupOfNewFiles_ = 0;
+    mode_t creationMask_ = 0;
+#endif
     bool locked_ = false;
 };
 

@@ -305,16 +305,20 @@ TEST(EndToEnd, ReplacedMissionKeepsItsModeOwnerAndGroupAsCpWould) {
     struct Case {
         const char* what;
         bool asRoot;
+        int setGroupIdDirectory;      // MISSIONS's group if it is set-group-ID, else -1
         unsigned owner, group, mode;  // of the old file; mode 0 for none
         unsigned keptOwner, keptGroup, keptMode;
     };
     const Case cases[] = {
-        {"the player's, group-shared", false, kNobody, kPlayers, 0660, kNobody, kPlayers, 0660},
-        {"another user's, in the player's group", false, kRoot, kPlayers, 0664, kNobody, kPlayers, 0664},
-        {"the player's, in a group the player is not in", false, kNobody, kOthers, 0646, kNobody, kNobody, 0646},
-        {"a new name", false, 0, 0, 0, kNobody, kNobody, 0644},
-        {"the player's, private, replaced by root", true, kNobody, kNobody, 0600, kNobody, kNobody, 0600},
-        {"a new name, made by root", true, 0, 0, 0, kRoot, kRoot, 0644},
+        {"the player's, group-shared", false, -1, kNobody, kPlayers, 0660, kNobody, kPlayers, 0660},
+        {"another user's, in the player's group", false, -1, kRoot, kPlayers, 0664, kNobody, kPlayers, 0664},
+        {"the player's, in a group the player is not in", false, -1, kNobody, kOthers, 0646, kNobody, kNobody, 0646},
+        {"a new name", false, -1, 0, 0, 0, kNobody, kNobody, 0644},
+        {"the player's own group, in a set-group-ID MISSIONS", false, kPlayers, kNobody, kNobody, 0644, kNobody,
+         kNobody, 0644},
+        {"a new name, in a set-group-ID MISSIONS", false, kPlayers, 0, 0, 0, kNobody, kPlayers, 0644},
+        {"the player's, private, replaced by root", true, -1, kNobody, kNobody, 0600, kNobody, kNobody, 0600},
+        {"a new name, made by root", true, -1, 0, 0, 0, kRoot, kRoot, 0644},
     };
     const mode_t saved = ::umask(022);
     for (const Case& c : cases) {
@@ -329,6 +333,10 @@ TEST(EndToEnd, ReplacedMissionKeepsItsModeOwnerAndGroupAsCpWould) {
         }
         writeFile(dir.path() / "scenario.res", "M7Rnew");
         ownedByRunner({dir.path(), out});
+        if (c.setGroupIdDirectory >= 0) {
+            ASSERT_EQ(::chown(out.c_str(), kNobody, static_cast<gid_t>(c.setGroupIdDirectory)), 0);
+            ASSERT_EQ(::chmod(out.c_str(), 02775), 0);
+        }
         Child::Options options = unprivileged(dir.path() / "errors.txt");
         if (c.asRoot) {
             options.asUser = -1;
