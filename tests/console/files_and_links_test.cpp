@@ -291,7 +291,7 @@ TEST(FilesAndLinks, FileSizeLimitIsAFailedWrite) {
 #endif
 
 #ifndef _WIN32
-TEST(EndToEnd, ReplacedMissionKeepsItsModeOwnerAndGroupAsCpWould) {
+TEST(FilesAndLinks, ReplacedMissionKeepsItsModeOwnerAndGroupAsCpWould) {
     // The player (nobody, also in group 4242) replaces missions made by others: the owner
     // is kept where the player may give it, the group where the player is in it, the
     // permission bits always. Root gives every owner back: `sudo tavrelin` leaves the
@@ -355,7 +355,7 @@ TEST(EndToEnd, ReplacedMissionKeepsItsModeOwnerAndGroupAsCpWould) {
     ::umask(saved);
 }
 
-TEST(EndToEnd, TemporaryThatCannotBeMadeIsNamed) {
+TEST(FilesAndLinks, TemporaryThatCannotBeMadeIsNamed) {
     // A MISSIONS the player may not write: with no lock file there, the run has no lock and
     // a name of its own; with one it may write, the lock and the usual name.
     const std::string failed = cp437Banner() + kScanStart + kDestinationFailed;
@@ -388,7 +388,7 @@ TEST(EndToEnd, TemporaryThatCannotBeMadeIsNamed) {
 #endif
 
 #ifdef _WIN32
-TEST(EndToEnd, ReplacedMissionKeepsItsHiddenAndSystemAttributes) {
+TEST(FilesAndLinks, ReplacedMissionKeepsItsHiddenAndSystemAttributes) {
     // What a player sets in Explorer's Properties; a new mission gets none of it.
     ScratchDir dir;
     const fs::path out = dir.path() / "MISSIONS";

@@ -289,7 +289,7 @@ TEST(RunsAndSignals, FileSystemWithoutLocksStillTakesTheMissions) {
 }
 #endif
 
-TEST(EndToEnd, KilledRunsLeftoverThatCannotBeSweptStopsNoRun) {
+TEST(RunsAndSignals, KilledRunsLeftoverThatCannotBeSweptStopsNoRun) {
     // A killed run's unfinished file at the first mission's temporary name, where the sweep
     // does not reach it, and a directory there, which no sweep removes: each is left as it
     // is, and the run writes that mission under a name of its own.
@@ -374,7 +374,7 @@ const fs::path& faultsAnyoneMayLoad() {
     return library;
 }
 
-TEST(EndToEnd, WhateverStandsAtTheLockNameTheRunGoesOn) {
+TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
     // The lock file of a killed run, another user's, a directory or a link at its name. A
     // regular file is locked, and removed once the run is over; anything else is left as it
     // is, and the run goes on without the lock, so without a sweep: a killed run's .part
@@ -475,7 +475,7 @@ TEST(EndToEnd, WhateverStandsAtTheLockNameTheRunGoesOn) {
 #endif
 
 #ifdef _WIN32
-TEST(EndToEnd, DirectoryAtTheLockNameStopsTheRunAtOnce) {
+TEST(RunsAndSignals, DirectoryAtTheLockNameStopsTheRunAtOnce) {
     // Only another run's lock file refuses sharing; a directory at the name refuses for
     // good, and the run says so with the name, without a word of waiting. (A read-only file
     // there refuses too on Windows, but not under Wine, which lets root write it.)
