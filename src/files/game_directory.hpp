@@ -1,4 +1,4 @@
-// The console tool's run in the game directory: the file system around the run's steps.
+// The console tool's whole run in the game directory: the file system around the run's steps.
 #pragma once
 
 #include "run/extraction_run.hpp"

@@ -18,11 +18,11 @@ namespace tavrelin::interrupt {
 namespace {
 
 #ifdef _WIN32
-struct Watched {
+struct FileToRemove {
     wchar_t path[32768];
 };
 #else
-struct Watched {
+struct FileToRemove {
     int directory;
     char name[NAME_MAX + 1];
 };
@@ -30,44 +30,45 @@ struct Watched {
 
 // Two buffers: the next file is written into the one the handler is not looking at, and
 // only then published. The handler reads the published pointer once.
-Watched buffers[2];
-std::atomic<const Watched*> watched{nullptr};
+FileToRemove buffers[2];
+std::atomic<const FileToRemove*> watched{nullptr};
 // A handler may only touch an atomic that takes no lock.
-static_assert(std::atomic<const Watched*>::is_always_lock_free);
+static_assert(std::atomic<const FileToRemove*>::is_always_lock_free);
 int spare = 0;
 
 #ifndef _WIN32
-struct Lock {
+struct LockFile {
     int directory;
     const char* name;
 };
-Lock lockFile;
-std::atomic<const Lock*> heldLock{nullptr};
+LockFile lockFile;
+std::atomic<const LockFile*> heldLock{nullptr};
 // The handler may only read it if reading it takes no lock.
-static_assert(std::atomic<const Lock*>::is_always_lock_free);
+static_assert(std::atomic<const LockFile*>::is_always_lock_free);
 #endif
 
 #ifdef _WIN32
 // A critical section, not an SRW lock, which Windows XP lacks. Made before main, so before
 // any handler can run. On XP, EnterCriticalSection may raise an exception when memory is low
 // unless the section's event exists beforehand: the spin count's high bit makes it here.
-struct Lock {
+struct HandlerSection {
     CRITICAL_SECTION section{};
-    Lock() {
+    HandlerSection() {
         if (!InitializeCriticalSectionAndSpinCount(&section, 0x80000000)) {
             InitializeCriticalSection(&section);
         }
     }
 };
-Lock turn;
+HandlerSection handlerSection;
 
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
-    // Never given back: the process ends in this turn, and the run's thread never moves on.
-    EnterCriticalSection(&turn.section);
-    if (const Watched* file = watched.load()) {
+    // Never left: the process ends while it holds the section, and the run's thread never
+    // moves on.
+    EnterCriticalSection(&handlerSection.section);
+    if (const FileToRemove* file = watched.load()) {
         DeleteFileW(file->path);
     }
     // The status Windows gives a process that Ctrl-C ends. TerminateProcess, not ExitProcess:
@@ -114,10 +115,10 @@ void forEachEnding(Each each) {
 }
 
 extern "C" void onSignal(int signal) {
-    if (const Watched* file = watched.load()) {
+    if (const FileToRemove* file = watched.load()) {
         ::unlinkat(file->directory, file->name, 0);
     }
-    if (const Lock* lock = heldLock.load()) {
+    if (const LockFile* lock = heldLock.load()) {
         ::unlinkat(lock->directory, lock->name, 0);
     }
     // Raised again under the default action, it ends the process once this handler returns;
@@ -161,31 +162,31 @@ void install() {
 #ifdef _WIN32
 void watch(const std::filesystem::path& path) {
     const std::wstring& name = path.native();
-    if (name.size() >= sizeof Watched::path / sizeof(wchar_t)) {
+    if (name.size() >= sizeof FileToRemove::path / sizeof(wchar_t)) {
         unwatch();
         return;
     }
-    Watched& buffer = buffers[spare];
+    FileToRemove& buffer = buffers[spare];
     std::memcpy(buffer.path, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
     watched.store(&buffer);
     spare ^= 1;
 }
 
-Turn::Turn() {
-    EnterCriticalSection(&turn.section);
+HandlerLock::HandlerLock() {
+    EnterCriticalSection(&handlerSection.section);
 }
 
-Turn::~Turn() {
-    LeaveCriticalSection(&turn.section);
+HandlerLock::~HandlerLock() {
+    LeaveCriticalSection(&handlerSection.section);
 }
 #else
 void watch(int directory, const char* name) {
     const std::size_t size = std::strlen(name);
-    if (size >= sizeof Watched::name) {
+    if (size >= sizeof FileToRemove::name) {
         unwatch();
         return;
     }
-    Watched& buffer = buffers[spare];
+    FileToRemove& buffer = buffers[spare];
     buffer.directory = directory;
     std::memcpy(buffer.name, name, size + 1);
     watched.store(&buffer);
@@ -201,8 +202,8 @@ void unwatchLock() {
     heldLock.store(nullptr);
 }
 
-Turn::Turn() = default;
-Turn::~Turn() = default;
+HandlerLock::HandlerLock() = default;
+HandlerLock::~HandlerLock() = default;
 #endif
 
 void unwatch() {

@@ -31,17 +31,18 @@ void watchLock(int directory, const char* name);
 void unwatchLock();
 #endif
 
-// Held around creating, renaming and removing the watched file. Windows runs its console
-// control handler on a thread of its own, which waits for the turn before it looks, so it
-// never misses a file created or keeps one renamed just after it looked. On POSIX a handler
-// interrupts the run's own thread and there is nothing to wait for.
-class Turn {
+// Keeps the control handler out while it lives: held around creating, renaming and removing
+// the watched file. Windows runs its console control handler on a thread of its own, which
+// waits for this lock before it looks, so it never misses a file created or keeps one renamed
+// just after it looked. On POSIX a handler interrupts the run's own thread and there is
+// nothing to wait for.
+class HandlerLock {
 public:
-    Turn();
-    // Not trivial on Windows, where it gives the turn back.
-    ~Turn();  // NOLINT(performance-trivially-destructible)
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
+    HandlerLock();
+    // Not trivial on Windows, where it lets the handler in again.
+    ~HandlerLock();  // NOLINT(performance-trivially-destructible)
+    HandlerLock(const HandlerLock&) = delete;
+    HandlerLock& operator=(const HandlerLock&) = delete;
 };
 
 }  // namespace tavrelin::interrupt

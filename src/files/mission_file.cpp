@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "files/brief_refusal.hpp"
 #include "files/interrupt.hpp"
+#include "files/retry_while_held.hpp"
 #include "files/temporary_name.hpp"
 
 #ifdef _WIN32
@@ -87,14 +87,14 @@ std::error_code MissionFile::create(const OutputDirectory& directory, const std:
 }
 
 std::error_code MissionFile::createTemporary(bool& taken) {
-    const interrupt::Turn turn;
-    // Watched before it exists, so that no moment is left in which an interruption would
+    const interrupt::HandlerLock handlerLock;
+    // FileToRemove before it exists, so that no moment is left in which an interruption would
     // leave it behind. Exclusive creation: whatever stands at the temporary name, a link
     // included, makes it fail.
 #ifdef _WIN32
     const std::filesystem::path temporary = directory_->pathOf(temporary_);
     interrupt::watch(temporary);
-    retryBriefRefusals(temporary.c_str(), [&] {
+    retryWhileHeldBriefly(temporary.c_str(), [&] {
         // Delete sharing lets the file be renamed, or removed on an interruption, while this
         // handle is open.
         const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
@@ -196,7 +196,7 @@ std::error_code MissionFile::replaceFinal() {
     if (file && (attributes & kHandedOnAttributes) != 0) {
         SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_ARCHIVE | (attributes & kHandedOnAttributes));
     }
-    if (!retryBriefRefusals(target.c_str(), [&] {
+    if (!retryWhileHeldBriefly(target.c_str(), [&] {
             return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
         })) {
         return lastSystemError();
@@ -231,7 +231,7 @@ std::error_code MissionFile::commit() {
     if (const std::error_code closed = file_.close(); !ec) {
         ec = closed;
     }
-    const interrupt::Turn turn;
+    const interrupt::HandlerLock handlerLock;
     if (!ec) {
         ec = replaceFinal();
     }
@@ -246,7 +246,7 @@ std::error_code MissionFile::commit() {
 void MissionFile::discard() {
     static_cast<void>(file_.close());
     if (!temporary_.empty()) {
-        const interrupt::Turn turn;
+        const interrupt::HandlerLock handlerLock;
         removeTemporary();
         interrupt::unwatch();
         temporary_.clear();

@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "files/brief_refusal.hpp"
 #include "files/interrupt.hpp"
+#include "files/retry_while_held.hpp"
 #include "files/temporary_name.hpp"
 
 #ifdef _WIN32
@@ -130,7 +130,7 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         if (error == ERROR_SHARING_VIOLATION) {
             wait();
         } else if (error == ERROR_ACCESS_DENIED && Clock::now() - started < std::chrono::seconds(2) &&
-                   mayBeBrieflyDenied(name.c_str())) {
+                   mayBeHeldBriefly(name.c_str())) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } else {
             return {static_cast<int>(error), std::system_category()};

@@ -11,7 +11,7 @@ namespace tavrelin {
 // Whether `target` refuses access only for a moment: it is a plain file that may be written
 // (a scanner has it, or its delete is pending, when even its attributes are refused). A
 // read-only file, a directory or a missing file refuses for good.
-inline bool mayBeBrieflyDenied(const wchar_t* target) {
+inline bool mayBeHeldBriefly(const wchar_t* target) {
     const DWORD attributes = GetFileAttributesW(target);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return GetLastError() == ERROR_ACCESS_DENIED;
@@ -25,7 +25,7 @@ inline bool mayBeBrieflyDenied(const wchar_t* target) {
 // it for a moment; a file that is held for good still fails, only that much later.
 // GetLastError() is the last attempt's error.
 template <typename Attempt>
-bool retryBriefRefusals(const wchar_t* target, Attempt attempt) {
+bool retryWhileHeldBriefly(const wchar_t* target, Attempt attempt) {
     DWORD pause = 10;
     for (DWORD waited = 0;; waited += pause, pause = std::min<DWORD>(pause * 2, 500)) {
         if (attempt()) {
@@ -33,7 +33,7 @@ bool retryBriefRefusals(const wchar_t* target, Attempt attempt) {
         }
         const DWORD error = GetLastError();
         const bool brief =
-            error == ERROR_SHARING_VIOLATION || (error == ERROR_ACCESS_DENIED && mayBeBrieflyDenied(target));
+            error == ERROR_SHARING_VIOLATION || (error == ERROR_ACCESS_DENIED && mayBeHeldBriefly(target));
         if (!brief || waited >= 2000) {
             SetLastError(error);
             return false;
