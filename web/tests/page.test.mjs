@@ -63,12 +63,16 @@ test("the sample splits as the native tool splits it", async () => {
   await session.screenshot(screenshotPath("desktop"));
   await session.viewport(390, 844);
   await session.screenshot(screenshotPath("phone"));
-  // The box fits a phone's width: nothing to scroll sideways.
-  const [scrollWidth, clientWidth] = await session.evaluate(() => {
+  // The box fits a phone's width: nothing to scroll sideways, and no line of the banner wraps
+  // (the box lets longer lines wrap), so it shows as many rows as its text has lines.
+  const [scrollWidth, clientWidth, rows, lines] = await session.evaluate(() => {
     const box = document.querySelector("#console");
-    return [box.scrollWidth, box.clientWidth];
+    const style = getComputedStyle(box);
+    const height = box.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    return [box.scrollWidth, box.clientWidth, Math.round(height / parseFloat(style.lineHeight)), box.textContent.replace(/\n$/, "").split("\n").length];
   });
   assert.ok(scrollWidth <= clientWidth, `the console box scrolls: ${scrollWidth} > ${clientWidth}`);
+  assert.equal(rows, lines, "a line of the console box wraps on a phone");
   await session.viewport(1280, 800);
 });
 
@@ -615,11 +619,10 @@ const axeStates = [
     reach: (page) => choose(page, env("TAVRELIN_SAMPLE")),
   },
   {
-    // Not Firefox yet: at 390x844 the read-error line (44 columns) is wider than the box,
-    // sized for the banner's 42, so the box scrolls sideways, and Firefox, unlike Chromium,
-    // gives a scrolling box no keyboard focus (scrollable-region-focusable).
+    // At 390x844 the read-error line (44 columns) is wider than the banner's 42: it wraps, so
+    // the box never scrolls sideways (Firefox gives a scrolling box no keyboard focus).
     state: "after a failure",
-    engines: ["chromium", "webkit"],
+    engines: ["chromium", "firefox", "webkit"],
     reach: async (page) => {
       // A file that ends early, as in the read-error case above.
       await page.evaluate(() => {
