@@ -141,8 +141,14 @@ TEST(RunsAndSignals, InterruptedRunLeavesNothingAndEndsByItsSignal) {
     // timers and limits (SIGALRM, SIGXCPU from `ulimit -t`), a program's own abort, and the
     // real-time ones. The faults a sanitizer catches for itself (SIGSEGV, SIGBUS, SIGFPE,
     // SIGILL) are left out: a sanitized build reports them rather than dying by them.
-    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
-                             SIGABRT, SIGTRAP, SIGSYS, SIGRTMIN, SIGRTMAX}) {
+    std::vector<int> signals = {SIGINT,  SIGQUIT,   SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGXCPU, SIGVTALRM, SIGPROF, SIGABRT, SIGTRAP, SIGSYS};
+#ifndef TAVRELIN_TESTS_UNDER_QEMU
+    // Under qemu-user a real-time signal sent by one emulated program does not reach another
+    // as sent (the run went on to its end), so these are tried on real machines only.
+    signals.insert(signals.end(), {SIGRTMIN, SIGRTMAX});
+#endif
+    for (const int signal : signals) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
         writeSparseInput(dir.path() / "scenario.res", std::uintmax_t{3} << 30);
@@ -151,7 +157,8 @@ TEST(RunsAndSignals, InterruptedRunLeavesNothingAndEndsByItsSignal) {
             ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); })) << signal;
             child.kill(signal);
             const Child::Status status = child.wait();
-            EXPECT_EQ(status.signal, signal);
+            // Not on: a run the signal did not end has written gigabytes of missions.
+            ASSERT_EQ(status.signal, signal);
         }
         EXPECT_EQ(entries(out), std::vector<std::string>{"almap01.alm"}) << signal;
         // The lock went with the process: the next run goes at once.
