@@ -62,6 +62,9 @@ public:
     std::uint64_t headerSize() const { return headerSize_; }
     std::uint64_t missions() const { return missions_; }
 
+    // How many of the last bytes fed may still begin a mark (MissionSplitter::unsettled()).
+    std::size_t unsettled() const { return splitter_ ? splitter_->unsettled() : 0; }
+
     // What stopped a run that failed while writing the missions or reading the input, in the
     // order it happened: each error, and the mission file it came from (no name for the
     // input). A read that fails while the mission before it is completed, and that mission's
