@@ -124,9 +124,13 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* tavrelinBuffer(std::size_t size) {
     return block.data();
 }
 
-// 0 when the split has failed; its message is said.
+// 1 when the buffer's first `size` bytes were split, 0 when the split has failed (its message
+// is said), -1 when `size` is past the buffer: the page's own fault, which splits nothing.
 EMSCRIPTEN_KEEPALIVE int tavrelinFeed(std::size_t size) {
-    if (!session || size > block.size()) {
+    if (size > block.size()) {
+        return -1;
+    }
+    if (!session) {
         return 0;
     }
     const std::span<const std::uint8_t> piece(block.data(), size);
@@ -159,11 +163,21 @@ EMSCRIPTEN_KEEPALIVE double tavrelinHeaderSize() {
     return session ? static_cast<double>(session->run.headerSize()) : 0;
 }
 
+// How many of the bytes fed last may still begin a mark: where missions start and end in
+// them is known only once more is fed, so their CRCs wait.
+EMSCRIPTEN_KEEPALIVE std::size_t tavrelinUnsettled() {
+    return session ? session->run.unsettled() : 0;
+}
+
 // The CRC-32 of bytes whose CRC so far is `before`, followed by the buffer's first `size`.
-// It goes as a double: a uint32 would reach JavaScript as a negative number.
+// It goes as a double: a uint32 would reach JavaScript as a negative number; -1 says that
+// `size` is past the buffer, where a CRC of fewer bytes would go into the ZIP unnoticed.
 EMSCRIPTEN_KEEPALIVE double tavrelinCrc32(std::size_t size, std::uint32_t before) {
+    if (size > block.size()) {
+        return -1;
+    }
     tavrelin::Crc32 crc(before);
-    crc.update(block.data(), size < block.size() ? size : block.size());
+    crc.update(block.data(), size);
     return crc.value();
 }
 
