@@ -4,14 +4,28 @@
 // The file is read in slices of 8 MiB, four at a time: in every engine that delivers a local
 // file's bytes fastest, and reads made one at a time are several times slower. Each block goes,
 // its buffer transferred, to a worker that splits it and then to one that computes its CRC-32s,
-// so that reading, splitting and summing overlap; the page holds at most four blocks read and
-// not yet summed beside the four being read, 64 MiB.
+// so that reading, splitting and summing overlap.
+//
+// What a split holds of the file is bounded here, not by the collector. Each slice is read
+// with its stream's own-buffer (BYOB) reader into one of the page's buffers of READ_SIZE,
+// which goes to the splitter, on to a CRC worker and back to be read into again. At most
+// IN_FLIGHT are being read and AHEAD read and not yet summed, so a split uses at most
+// IN_FLIGHT + AHEAD buffers, (4 + 2) x 8 MiB = 48 MiB, whatever the file's size; beside them
+// each worker's WebAssembly memory (16 MiB reserved, of which the splitter's state and a
+// 256 KiB piece are used) and what the engine itself holds while it reads. Over a 2 GiB file
+// the browser grew by 59 to 60 MiB in Chromium and 112 to 119 MiB in Firefox, whose content
+// process holds about 60 MiB of its own in reading; with AHEAD at 4 (the same pace within
+// the bench's noise) by 75 and up to 128 MiB. A split abandoned for a newer one, or one that
+// went wrong, leaves its buffers to the collector, and the next makes its own. Read four
+// slices at a time so, a 200 MB file went in 122 to 137 ms in Chromium against 174 to 215
+// with arrayBuffer(), 160 to 215 against 259 to 314 in Firefox. WebKit has no such reader for a file: there each block is a
+// new buffer of the engine's, which only its collector frees (+217 to 253 MiB over 2 GiB).
 const READ_SIZE = 8 << 20;
 // The file's last 8 MiB are read in slices of 1 MiB, so that what is left to split and sum
 // once the last bytes are in is small.
 const LAST_READ_SIZE = 1 << 20;
 const IN_FLIGHT = 4;
-const AHEAD = 4;
+const AHEAD = 2;
 const PROGRESS_DELAY_MS = 200;
 // The folder the game looks for its missions in, beside scenario.res; the ZIP holds it too.
 const MISSIONS = "MISSIONS";
@@ -86,36 +100,123 @@ async function startSplitter() {
   }
 }
 
+// Whether the engine reads a file into buffers of the page's own.
+const ownBuffers = (() => {
+  try {
+    new Blob().stream().getReader({ mode: "byob" }).releaseLock();
+    return true;
+  } catch {
+    return false;
+  }
+})();
+// A finished split's buffers, for the next to read into.
+let spareBuffers = [];
+
+// How long a read into the page's buffer may go without a byte before the rest of its slice
+// is read the engine's way: Chromium's reader now and then stops giving bytes altogether
+// (a few times in a thousand slices, more often on a loaded machine).
+const STALL_MS = 2000;
+
+// Reads `part` into `buffer`, from its start: { bytes, size }, `bytes` the buffer (a new
+// object for the same memory) and `size` how much of it was filled, less than the part's
+// size only if the file ended early. The reader never asks past the part's end, where
+// Chromium's now and then never answers.
+async function readInto(part, buffer) {
+  const reader = part.stream().getReader({ mode: "byob" });
+  let size = 0;
+  let timer;
+  try {
+    while (size < part.size) {
+      const read = reader.read(new Uint8Array(buffer, size, part.size - size));
+      const stalled = new Promise((resolve) => (timer = setTimeout(resolve, STALL_MS)));
+      const first = await Promise.race([read, stalled]);
+      clearTimeout(timer);
+      if (first === undefined) {
+        // Cancelled, the read gives the buffer back; the rest comes in a buffer of the
+        // engine's and is copied.
+        reader.cancel().catch(() => {});
+        buffer = (await read).value?.buffer ?? new ArrayBuffer(READ_SIZE);
+        const rest = new Uint8Array(await part.slice(size).arrayBuffer());
+        new Uint8Array(buffer, size, rest.length).set(rest);
+        return { bytes: buffer, size: size + rest.length };
+      }
+      const { value, done } = await read;
+      buffer = value?.buffer ?? buffer;
+      if (done) {
+        break;
+      }
+      size += value.byteLength;
+    }
+  } finally {
+    clearTimeout(timer);
+  }
+  // Chromium keeps a stream's pipe open until it is read to its end or cancelled.
+  reader.cancel().catch(() => {});
+  return { bytes: buffer, size };
+}
+
 const workers = await startSplitter();
 if (workers) {
   start(workers);
 }
 
-function start({ splitter, crcWorkers }) {
-  // What the workers say goes to the split that waits on them; the run's text goes on screen
-  // whenever it comes, a failed folder write's included.
+function start(workers) {
+  let { splitter, crcWorkers } = workers;
+  // The number of the split under way, or of the one shown last. What the workers say goes to
+  // the split that waits on them, and what they say of an abandoned split is dropped; the run's
+  // text goes on screen whenever it comes, a failed folder write's included.
+  let splitNumber = 0;
+  const stale = (data) => data.split !== undefined && data.split !== splitNumber;
   let listener = () => {};
-  splitter.onmessage = ({ data }) => {
-    if (data.text) {
-      consoleText.textContent += data.text;
-    }
-    listener(data);
-  };
   let crcListener = () => {};
-  for (const worker of crcWorkers) {
-    worker.onmessage = ({ data }) => crcListener(data);
-    worker.onerror = (event) => {
-      console.warn(event.message);
-      crcListener({ failed: true });
+  // A worker's uncaught error ends the split under way.
+  const failedWorker = (event) => {
+    event.preventDefault?.();
+    return { error: event.message || "a worker failed" };
+  };
+  function attach() {
+    splitter.onmessage = ({ data }) => {
+      if (stale(data)) {
+        return;
+      }
+      if (data.text) {
+        consoleText.textContent += data.text;
+      }
+      listener(data);
     };
+    splitter.onerror = (event) => listener(failedWorker(event));
+    for (const worker of crcWorkers) {
+      worker.onmessage = ({ data }) => stale(data) || crcListener(data);
+      worker.onerror = (event) => crcListener(failedWorker(event));
+    }
+  }
+  attach();
+
+  // After a worker has gone wrong, the split's workers are made afresh: a WebAssembly that
+  // has stopped on an error stays stopped.
+  async function restartWorkers() {
+    for (const worker of [splitter, ...crcWorkers]) {
+      worker.terminate();
+    }
+    const fresh = await startSplitter();
+    if (fresh) {
+      ({ splitter, crcWorkers } = fresh);
+      attach();
+    }
+    return fresh !== null;
   }
 
   // The split whose missions are listed: { file, missions: [{ name, start, end, crc }] }.
   // Actions take it when they are clicked, so a later split does not change what they save.
   let shown = null;
-  // What the page is doing with the splitter or a folder ("split", "folder" or ""); a file
-  // chosen meanwhile is refused with a sentence that goes when the work ends.
+  // What the page is doing with the splitter or a folder ("split", "folder" or ""). A file
+  // chosen during a split replaces it; one chosen during a folder write waits for the write
+  // to end, and is split then.
   let busy = "";
+  // Abandons the split under way, if any: it shows nothing more.
+  let abandonSplit = () => {};
+  // Fresh workers being started, after one went wrong; a split waits for them.
+  let restarting = null;
 
   // A refusal has a line of its own, so that the work's own sentences go on beside it.
   function refuse(sentence) {
@@ -232,17 +333,22 @@ postMessage({ ready: true });`;
     setTimeout(() => URL.revokeObjectURL(url), 60_000);
   }
 
-  // The bytes of `file` in order: next() gives the next block as an ArrayBuffer, or null at
-  // the end, and rejects if the file cannot be read on. A block shorter than asked (the file
-  // shrank after it was chosen) is given, and the read after it fails.
-  function openReader(file) {
+  // The bytes of `file` in order: next() gives the next block, { bytes, size } (an ArrayBuffer
+  // and how many of its first bytes are the file's), or null at the end, and rejects if the
+  // file cannot be read on. A block shorter than asked (the file shrank after it was chosen)
+  // is given, and the read after it fails. Blocks are read into `buffers.free`, or new ones.
+  function openReader(file, buffers) {
     const reads = [];
     let at = 0;
     let cut = false;
+    let stopped = false;
     const readMore = () => {
-      while (reads.length < IN_FLIGHT && at < file.size) {
+      while (!stopped && reads.length < IN_FLIGHT && at < file.size) {
         const size = Math.min(file.size - at > READ_SIZE ? READ_SIZE : LAST_READ_SIZE, file.size - at);
-        const read = file.slice(at, at + size).arrayBuffer();
+        const part = file.slice(at, at + size);
+        const read = ownBuffers
+          ? readInto(part, buffers.free.pop() ?? new ArrayBuffer(READ_SIZE))
+          : part.arrayBuffer().then((bytes) => ({ bytes, size: bytes.byteLength }));
         // A failure is the caller's to see once it asks for that block; the reads after it
         // may fail too, unasked.
         read.catch(() => {});
@@ -260,10 +366,14 @@ postMessage({ ready: true });`;
           return null;
         }
         const { read, size } = reads.shift();
-        const bytes = await read;
-        cut = bytes.byteLength !== size;
+        const block = await read;
+        cut = block.size !== size;
         readMore();
-        return bytes;
+        return block;
+      },
+      // No more is read.
+      stop() {
+        stopped = true;
       },
     };
   }
@@ -285,35 +395,59 @@ postMessage({ ready: true });`;
 
   // Splits `file` in the workers: each block read goes to the splitter, which passes it on to
   // a CRC worker. The run's text goes on screen as it comes, and the promise gives the split's
-  // end, { done, headerSize, missions: [{ name, start, end, crc }] }, once every CRC is in.
-  function splitInWorkers(file, started) {
+  // end, { done, headerSize, missions: [{ name, start, end, crc }] }, once every CRC is in;
+  // { abandoned: true } once a newer split has taken its place; or { error } if a worker or
+  // the page itself went wrong, which ends the split there.
+  function splitInWorkers(file, started, split) {
     return new Promise((resolve) => {
       let sent = 0;
       // Blocks handed to a CRC worker, and those whose CRCs are in.
       let toSum = 0;
       let summed = 0;
       let failed = false;
-      let crcFailed = false;
       let ended = null;
+      let over = false;
       const runs = new Map();
       let wake = () => {};
-      const settle = () => {
-        if (!ended || (summed < toSum && !crcFailed)) {
+      const buffers = { free: spareBuffers };
+      spareBuffers = [];
+      const reader = openReader(file, buffers);
+      const finish = (result) => {
+        if (over) {
           return;
         }
+        over = true;
         listener = crcListener = () => {};
-        if (crcFailed) {
-          // Without their CRCs the missions cannot be zipped: the run says it could not keep them.
-          splitter.postMessage({ destinationFailed: true });
-          resolve({ ...ended, done: false, missions: [] });
-        } else {
-          resolve({ ...ended, missions: withCrcs(ended.missions, runs) });
+        abandonSplit = () => {};
+        reader.stop();
+        wake();
+        resolve(result);
+      };
+      abandonSplit = () => finish({ abandoned: true });
+      // Whatever goes wrong in a handler ends the split with it, rather than leave it waiting.
+      const guarded = (handle) => (data) => {
+        try {
+          if (data.error) {
+            throw new Error(data.error);
+          }
+          handle(data);
+        } catch (error) {
+          finish({ error });
         }
       };
-      listener = (data) => {
+      const settle = () => {
+        if (ended && summed === toSum) {
+          // Every block is summed and given back: the next split reads into the same buffers.
+          if (!failed) {
+            spareBuffers = buffers.free;
+          }
+          finish({ ...ended, missions: withCrcs(ended.missions, runs) });
+        }
+      };
+      listener = guarded((data) => {
         failed ||= Boolean(data.failed);
         if (data.block) {
-          crcWorkers[toSum % crcWorkers.length].postMessage({ block: data.block }, [data.block.bytes]);
+          crcWorkers[toSum % crcWorkers.length].postMessage({ block: data.block, split }, [data.block.bytes]);
           toSum += 1;
         }
         for (const run of data.tail ?? []) {
@@ -328,50 +462,59 @@ postMessage({ ready: true });`;
           settle();
         }
         wake();
-      };
-      crcListener = (data) => {
-        crcFailed ||= Boolean(data.failed);
-        if (data.segments) {
-          summed += 1;
-          for (const run of data.segments) {
-            runs.set(run.at, run);
-          }
+      });
+      crcListener = guarded((data) => {
+        if (ownBuffers) {
+          buffers.free.push(data.bytes);
+        }
+        summed += 1;
+        for (const run of data.segments) {
+          runs.set(run.at, run);
         }
         settle();
         wake();
-      };
-      splitter.postMessage({ start: true });
+      });
+      splitter.postMessage({ start: true, split });
       (async () => {
-        const reader = openReader(file);
         for (;;) {
           // The blocks read and not yet summed are all the page holds of the file.
-          while (!failed && !crcFailed && sent - summed >= AHEAD) {
+          while (!over && !failed && sent - summed >= AHEAD) {
             await new Promise((resolve) => (wake = resolve));
           }
-          if (failed || crcFailed) {
-            break;
-          }
-          let bytes;
-          try {
-            bytes = await reader.next();
-          } catch (error) {
-            console.warn(String(error));
-            splitter.postMessage({ inputFailed: true });
+          if (over) {
             return;
           }
-          if (bytes === null) {
+          if (failed) {
             break;
           }
-          splitter.postMessage({ bytes }, [bytes]);
+          let block;
+          try {
+            block = await reader.next();
+          } catch (error) {
+            console.warn(String(error));
+            if (!over) {
+              splitter.postMessage({ inputFailed: true, split });
+            }
+            return;
+          }
+          if (over) {
+            return;
+          }
+          if (block === null) {
+            break;
+          }
+          splitter.postMessage({ bytes: block.bytes, size: block.size, split }, [block.bytes]);
           sent += 1;
         }
-        splitter.postMessage({ finish: true });
-      })();
+        splitter.postMessage({ finish: true, split });
+      })().catch((error) => finish({ error }));
     });
   }
 
   // Runs the console tool's run on `file`: the same banner, messages and missions.
   async function split(file) {
+    abandonSplit();
+    const number = ++splitNumber;
     busy = "split";
     shown = null;
     listMissions([]);
@@ -380,17 +523,35 @@ postMessage({ ready: true });`;
     show(verdict, "");
     show(header, "");
     show(notice, "");
-    const named = sameName(file.name, "scenario.res");
-    show(notScenario, named ? "" : `${file.name} is not the game's scenario.res; it is split all the same.`);
-    source.textContent = `${file.name}, ${numbers.format(file.size)} bytes`;
+    const isScenario = sameName(file.name, "scenario.res");
+    show(notScenario, isScenario ? "" : `${file.name} is not the game's scenario.res; it is split all the same.`);
+    const named = `${file.name}, ${numbers.format(file.size)} bytes`;
+    source.textContent = `Splitting ${named}…`;
     consoleText.hidden = false;
     consoleText.textContent = "";
 
     const started = performance.now();
     const when = Date.now();
     progress.value = 0;
-    const { done, headerSize, missions } = await splitInWorkers(file, started);
     progress.hidden = true;
+    if (restarting && !(await restarting)) {
+      return;
+    }
+    if (number !== splitNumber) {
+      return;
+    }
+    const ended = await splitInWorkers(file, started, number);
+    if (ended.abandoned) {
+      // A file chosen since is being split: nothing of this one is shown.
+      return;
+    }
+    progress.hidden = true;
+    source.textContent = named;
+    if (ended.error) {
+      await splitFailed(file, ended.error);
+      return;
+    }
+    const { done, headerSize, missions } = ended;
     // The ZIP is begun once the first rows are on screen.
     const zip = missions.length > 0 ? new Promise((resolve) => setTimeout(resolve)).then(() => zipOf(file, missions, when)) : null;
     shown = { file, missions, zip };
@@ -421,7 +582,28 @@ postMessage({ ready: true });`;
       return;
     }
     document.body.dataset.listMilliseconds = String(performance.now() - started);
-    document.body.dataset.splits = String(Number(document.body.dataset.splits ?? 0) + 1);
+    splitEnded();
+  }
+
+  const splitEnded = () => (document.body.dataset.splits = String(Number(document.body.dataset.splits ?? 0) + 1));
+
+  // A split that went wrong in a worker or in the page: it ends with a sentence, none of its
+  // missions kept, and the page takes the next file with fresh workers.
+  async function splitFailed(file, error) {
+    console.warn(String(error));
+    const number = splitNumber;
+    restarting = restartWorkers();
+    const usable = await restarting;
+    if (number !== splitNumber) {
+      return;
+    }
+    if (usable) {
+      show(verdict, `The split of ${file.name} went wrong inside the page (${error.message ?? error}); nothing of it is kept. Choose the file again.`);
+      idle();
+    } else {
+      busy = "";
+    }
+    splitEnded();
   }
 
   // Whether the file can still be read as it was split. A browser that notices a change on
@@ -695,9 +877,7 @@ postMessage({ ready: true });`;
   }
 
   function take(file) {
-    if (busy === "split") {
-      refuse("Still splitting the first file; choose the new one again once it is done.");
-    } else if (busy === "folder") {
+    if (busy === "folder") {
       waiting = file;
       refuse(`${file.name}, chosen just now, will be split once the write into the folder ends.`);
     } else {

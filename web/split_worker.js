@@ -4,35 +4,40 @@
 // What the page sends is handed to the WebAssembly in pieces of at most 256 KiB, which stay in
 // the processor's cache while the splitter passes over them.
 const PIECE_SIZE = 256 << 10;
-// "M7R", the mark every mission begins with.
-const MARK_SIZE = 3;
 
 // The same script serves two kinds of worker, the one that splits and those that compute
 // CRC-32s, so that the CRC, most of the work per byte, runs beside the split.
 //
-// The splitter's messages, in the order the page sends them for one split:
-//   { start: true }, then { bytes } for each block read (its buffer transferred), then
+// The splitter's messages, in the order the page sends them for one split, each with the
+// split's number `split`:
+//   { start: true }, then { bytes, size } for each block read, its buffer transferred and its
+//   first `size` bytes the file's, then
 //   { finish: true } or { inputFailed: true }; and { destinationFailed: true } after a split
 //   whose missions could not be kept or saved.
-// It answers with { text } whenever the run has said something; after each block with
-// { block: { bytes, at, size, cuts } }, the block handed on for its CRCs: its first `size`
-// bytes, where `cuts` are the places in them where missions start or end; with { fed }
-// (bytes fed so far); with { tail: [{ at, size, crc }] }, the CRCs of the bytes it kept back
-// from the block before; with { failed: true } if the run has failed on a block; and once
-// per split with { end: { done, headerSize, missions: [{ name, start, end }] } }.
+// A start abandons the split before it, whose blocks still queued are split for nothing. Every
+// answer carries the number of the split it belongs to, so that the page drops those of a
+// split it has abandoned. It answers with { text } whenever the run has said something; after
+// each block with { block: { bytes, at, size, cuts } }, the block handed on for its CRCs: its
+// first `size` bytes, where `cuts` are the places in them where missions start or end; with
+// { fed } (bytes fed so far); with { tail: [{ at, size, crc }] }, the CRCs of the bytes it
+// kept back before; with { failed: true } if the run has failed on a block; with
+// { error } if the worker itself went wrong (the page ends the split); and once per split
+// with { end: { done, headerSize, missions: [{ name, start, end }] } }.
 //
-// A CRC worker is sent { block } and answers { segments: [{ at, size, crc }] }, the CRC-32
-// of the block's first `size` bytes between each of its cuts.
+// A CRC worker is sent { block, split } and answers { segments: [{ at, size, crc }], split },
+// the CRC-32 of the block's first `size` bytes between each of its cuts, or { error, split };
+// either way with { bytes }, the block's buffer given back to the page to be read into again.
 createTavrelin().then(
   (tavrelin) => {
+    let split = null;
     let missions = [];
     let cuts = [];
     let name = null;
     let fed = 0;
     let failed = false;
-    // A mark counts only once the byte after it is fed, so the cuts in a block's last bytes
-    // (a mark's length) are known only once the next block is: those bytes are kept back, a
-    // copy, and summed here then, while the rest of the block goes on at once.
+    // A mark counts only once the byte after it is fed, so the cuts in the last bytes fed are
+    // known only once more is: those bytes, as many as the splitter says are unsettled, are
+    // kept back, a copy, and summed here then, while the rest of the block goes on at once.
     let tail = null;
     tavrelin.onMissionBegin = (begun, start) => {
       name = begun;
@@ -51,7 +56,7 @@ createTavrelin().then(
     const say = () => {
       const text = tavrelin.UTF8ToString(tavrelin._tavrelinText());
       if (text !== "") {
-        postMessage({ text });
+        postMessage({ text, split });
       }
     };
 
@@ -63,12 +68,19 @@ createTavrelin().then(
           const piece = bytes.subarray(offset, offset + PIECE_SIZE);
           // The heap may have grown since the last piece: its view is taken afresh.
           tavrelin.HEAPU8.set(piece, at);
-          if (!tavrelin._tavrelinFeed(piece.length)) {
+          const fedPiece = tavrelin._tavrelinFeed(piece.length);
+          if (fedPiece < 0) {
+            throw Object.assign(new Error(`a piece of ${piece.length} bytes is past the splitter's buffer`), { pastBuffer: true });
+          }
+          if (fedPiece === 0) {
             return false;
           }
         }
         return true;
       } catch (error) {
+        if (error.pastBuffer) {
+          throw error;
+        }
         // Out of memory, say: the mission being cut cannot be kept.
         console.warn(String(error));
         tavrelin._tavrelinDestinationFailed();
@@ -83,28 +95,43 @@ createTavrelin().then(
       return before;
     }
 
-    // The CRCs of the bytes kept back from the block before, whose cuts are all known now.
-    function sumTail() {
-      if (tail) {
-        const inside = cutsBefore(tail.at + tail.bytes.byteLength);
-        postMessage({ tail: crcs({ ...tail, size: tail.bytes.byteLength, cuts: inside }) });
-        tail = null;
+    // The CRCs of the bytes kept back but the last `keep`, whose cuts are all known now.
+    function sumTail(keep = 0) {
+      if (!tail) {
+        return;
       }
+      const size = tail.bytes.byteLength - keep;
+      if (size > 0) {
+        const inside = cutsBefore(tail.at + size);
+        postMessage({ tail: crcs({ ...tail, bytes: tail.bytes.buffer, size, cuts: inside }), split });
+      }
+      tail = keep > 0 ? { bytes: tail.bytes.slice(size), at: tail.at + size } : null;
     }
 
-    // Hands the block fed last back to the page for its CRCs, with the cuts that lie in it,
-    // all but its last bytes.
-    function passOn(bytes, at) {
-      sumTail();
-      const size = Math.max(0, bytes.byteLength - MARK_SIZE);
-      tail = { bytes: bytes.slice(size), at: at + size };
-      postMessage({ block: { bytes, at, size, cuts: cutsBefore(at + size) } }, [bytes]);
+    // Hands the block fed last, the first `length` bytes of `bytes`, back to the page for its
+    // CRCs, with the cuts that lie in it, all but the bytes whose cuts are not known yet. Those
+    // may reach back into the bytes kept before, if the block is shorter than a mark.
+    function passOn(bytes, length, at) {
+      const unsettled = failed ? 0 : tavrelin._tavrelinUnsettled();
+      const keep = Math.min(unsettled, length);
+      sumTail(Math.min(unsettled - keep, tail?.bytes.byteLength ?? 0));
+      const size = length - keep;
+      const kept = new Uint8Array(bytes, size, keep);
+      if (tail) {
+        const joined = new Uint8Array(tail.bytes.byteLength + keep);
+        joined.set(tail.bytes);
+        joined.set(kept, tail.bytes.byteLength);
+        tail = { bytes: joined, at: tail.at };
+      } else if (keep > 0) {
+        tail = { bytes: kept.slice(), at: at + size };
+      }
+      postMessage({ block: { bytes, at, size, cuts: cutsBefore(at + size) }, split }, [bytes]);
     }
 
     function end(done) {
       sumTail();
       say();
-      postMessage({ end: { done, headerSize: tavrelin._tavrelinHeaderSize(), missions } });
+      postMessage({ end: { done, headerSize: tavrelin._tavrelinHeaderSize(), missions }, split });
       missions = [];
     }
 
@@ -124,6 +151,9 @@ createTavrelin().then(
           const piece = view.subarray(offset, Math.min(offset + PIECE_SIZE, to - at));
           tavrelin.HEAPU8.set(piece, buffer);
           crc = tavrelin._tavrelinCrc32(piece.length, crc);
+          if (crc < 0) {
+            throw new Error(`a piece of ${piece.length} bytes is past the CRC's buffer`);
+          }
         }
         segments.push({ at: from, size: to - from, crc });
         from = to;
@@ -132,10 +162,22 @@ createTavrelin().then(
     }
 
     onmessage = ({ data }) => {
+      if (data.block) {
+        const { bytes } = data.block;
+        let answer;
+        try {
+          answer = { segments: crcs(data.block), split: data.split, bytes };
+        } catch (error) {
+          answer = { error: String(error), split: data.split, bytes };
+        }
+        postMessage(answer, [bytes]);
+        return;
+      }
+      if (data.start) {
+        split = data.split;
+      }
       try {
-        if (data.block) {
-          postMessage({ segments: crcs(data.block) });
-        } else if (data.start) {
+        if (data.start) {
           missions = [];
           cuts = [];
           name = null;
@@ -146,15 +188,15 @@ createTavrelin().then(
           say();
         } else if (data.bytes) {
           const at = fed;
-          fed += data.bytes.byteLength;
+          fed += data.size;
           if (!failed) {
-            failed = !feed(new Uint8Array(data.bytes));
+            failed = !feed(new Uint8Array(data.bytes, 0, data.size));
             if (failed) {
-              postMessage({ failed: true });
+              postMessage({ failed: true, split });
             }
           }
-          passOn(data.bytes, at);
-          postMessage({ fed });
+          passOn(data.bytes, data.size, at);
+          postMessage({ fed, split });
         } else if (data.finish) {
           end(!failed && tavrelin._tavrelinFinish() === 1);
         } else if (data.inputFailed) {
@@ -165,14 +207,9 @@ createTavrelin().then(
           say();
         }
       } catch (error) {
-        // Out of memory, say, at the end of a split or in a CRC worker: the missions cannot be kept.
-        console.warn(String(error));
+        // The page ends the split with a sentence; the run's own state is not to be trusted.
         failed = true;
-        tavrelin._tavrelinDestinationFailed();
-        postMessage({ failed: true });
-        if (data.finish || data.inputFailed) {
-          end(false);
-        }
+        postMessage({ error: String(error), split });
       }
     };
     postMessage({ ready: true });

@@ -167,6 +167,8 @@ async function openPuppeteer({ dark, downloads, profile }) {
   return {
     browser,
     page,
+    // The browser's own process, whose tree holds all of it.
+    pid: browser.process().pid,
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
     // Runs a script's source in the page, as the driver does, past the page's policy.
     inject: (source) => page.evaluate(source),
@@ -219,6 +221,8 @@ async function openWebKit({ dark, downloads }) {
   const script = (fn) => `return (${fn}).apply(null, arguments);`;
   const evaluate = (fn, ...args) => driver.executeScript(script(fn), ...args);
   return {
+    // The driver, which starts the browser: its tree holds all of the browser.
+    pid: server.pid,
     evaluate,
     inject: (source) => driver.executeScript(source),
     beforeLoad: null,

@@ -1,46 +1,14 @@
-// The page in Chromium on large inputs: 512 MiB within 128 MiB of memory, and 70,000 missions (ZIP64's count).
+// The page in Chromium on large inputs: 512 MiB saved as the native tool writes it, and 70,000 missions (ZIP64's count).
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { byName, choose, consoleText, downloadZip, env, expectedEntries, listed, openPage, runNative, scratch } from "./browser.mjs";
 
 const MiB = 1 << 20;
 
-// The resident memory of Chromium's renderers, as the OS counts it: the page's own memory,
-// its JavaScript, its WebAssembly and the blocks it reads, whatever the browser keeps where.
-function rendererMemory(browserPid) {
-  let total = 0;
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) {
-      continue;
-    }
-    try {
-      const command = readFileSync(`/proc/${entry}/cmdline`, "latin1");
-      const status = readFileSync(`/proc/${entry}/status`, "latin1");
-      const parent = Number(/^PPid:\s+(\d+)/m.exec(status)[1]);
-      if (command.includes("--type=renderer") && (parent === browserPid || descends(parent, browserPid))) {
-        total += Number(/^VmRSS:\s+(\d+) kB/m.exec(status)[1]) * 1024;
-      }
-    } catch {
-      // The process ended while it was being looked at.
-    }
-  }
-  return total;
-}
-
-function descends(pid, ancestor) {
-  for (let depth = 0; pid > 1 && depth < 8; depth++) {
-    if (pid === ancestor) {
-      return true;
-    }
-    pid = Number(/^PPid:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, "latin1"))[1]);
-  }
-  return false;
-}
-
-test("a 512 MiB input splits and saves with the page's memory grown by at most 128 MiB", { timeout: 900_000 }, async () => {
+test("a 512 MiB input splits and saves as the native tool writes it", { timeout: 900_000 }, async () => {
   const work = scratch();
   const input = join(work, "scenario.res");
   execFileSync(env("TAVRELIN_MAKE_SCENARIO"), [input, String(512 * MiB), "1000", "5"]);
@@ -49,15 +17,11 @@ test("a 512 MiB input splits and saves with the page's memory grown by at most 1
   native.missions.clear();
   const session = await openPage();
   try {
-    const pid = session.browser.process().pid;
-    const before = rendererMemory(pid);
+    // Its memory over a split is memory.test.mjs's, in every engine.
     await choose(session, input, 600_000);
     assert.match(await consoleText(session), /Done!\n$/);
     assert.equal((await listed(session)).length, 1000);
     const entries = await downloadZip(session, 600_000);
-    const after = rendererMemory(pid);
-    console.log(`renderer memory: ${(before / MiB).toFixed(0)} MiB before the split, ${(after / MiB).toFixed(0)} MiB after the ZIP was saved`);
-    assert.ok(after - before <= 128 * MiB, `the page's memory grew by ${((after - before) / MiB).toFixed(0)} MiB`);
     // Saved at the first click: one MISSIONS.zip, no second copy.
     assert.deepEqual(readdirSync(session.downloads), ["MISSIONS.zip"]);
     assert.deepEqual(byName(entries), byName(expected));

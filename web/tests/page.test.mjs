@@ -1,7 +1,7 @@
 // The page in one browser engine: the console tool's text, its missions and its ZIP, byte for byte.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import {
@@ -162,7 +162,7 @@ test("after Download a sentence says where MISSIONS.zip goes; a file not called 
   assert.deepEqual(await session.errors(), []);
 });
 
-test("a download saves the split it was clicked for, and a file dropped during a split is refused", async () => {
+test("a download saves the split it was clicked for, whatever is split after", async () => {
   await split(session, () => drop(session, "M7RfirstM7Rfile", "first.res"));
   // Clicked, then another file at once: the ZIP holds the first file's missions.
   rmSync(join(session.downloads, "MISSIONS.zip"), { force: true });
@@ -176,40 +176,76 @@ test("a download saves the split it was clicked for, and a file dropped during a
       ["MISSIONS/almap02.alm", 7],
     ],
   );
-
-  // A file dropped while another is being split is refused, in words that hold when both
-  // are called scenario.res, and the refusal goes when that split ends. The split is held
-  // by a first read that waits for the test.
-  await session.evaluate(() => {
-    window.slice = Blob.prototype.slice;
-    Blob.prototype.slice = function held(...range) {
-      Blob.prototype.slice = window.slice;
-      const part = window.slice.apply(this, range);
-      part.arrayBuffer = async () => {
-        await new Promise((resolve) => (window.releaseSplit = resolve));
-        return Blob.prototype.arrayBuffer.call(part);
-      };
-      return part;
-    };
-  });
-  await split(session, async () => {
-    await drop(session, "M7RheldM7Rback", "scenario.res");
-    await waitFor(session, () => typeof window.releaseSplit === "function");
-    await drop(session, "M7Rlate", "scenario.res");
-    assert.equal(
-      await text(session, "#status #refusal"),
-      "Still splitting the first file; choose the new one again once it is done.",
-    );
-    await session.evaluate(() => window.releaseSplit());
-  });
-  await session.evaluate(() => delete window.releaseSplit);
-  assert.equal(await text(session, "#status #refusal"), "", "the refusal outlived its split");
-  assert.equal(await text(session, "#status #header"), "2 missions; 0 header bytes came before the first.");
-  assert.deepEqual(await listed(session), [
-    ["almap01.alm", 10],
-    ["almap02.alm", 7],
-  ]);
   assert.deepEqual(await session.errors(), []);
+});
+
+// Holds back the page's next message to a worker that has `field` (a block for a CRC worker,
+// a file's bytes for the splitter), and those after it to the same worker, until the test
+// calls window["release" + field]().
+function holdPost(session, field) {
+  return session.evaluate((field) => {
+    // Another hold may be put in front of this one, so this one, released, lets all through.
+    const post = Worker.prototype.postMessage;
+    const held = [];
+    let worker = null;
+    let released = false;
+    Worker.prototype.postMessage = function holding(message, transfer) {
+      if (worker === null && message?.[field] !== undefined) {
+        worker = this;
+        window[`release${field}`] = () => {
+          released = true;
+          for (const [message, transfer] of held) {
+            post.call(worker, message, transfer);
+          }
+        };
+      }
+      if (this === worker && !released) {
+        held.push([message, transfer]);
+      } else {
+        post.call(this, message, transfer);
+      }
+    };
+  }, field);
+}
+
+test("a file chosen during a split replaces it: the page ends on the last file, with nothing of the first", async () => {
+  // Two games' files, both called scenario.res. The first's CRCs are held back in the page,
+  // and the second's first read waits: the first split's answers come in during the second.
+  const firstGame = join(work, "first-game");
+  const secondGame = join(work, "second-game");
+  mkdirSync(firstGame, { recursive: true });
+  mkdirSync(secondGame, { recursive: true });
+  const firstInput = join(firstGame, "scenario.res");
+  const secondInput = join(secondGame, "scenario.res");
+  writeFileSync(firstInput, "headM7RfirstgameoneM7RfirstgametwoM7Rx");
+  writeFileSync(secondInput, "hM7RsecondM7RgameM7RhasM7Rfour");
+  await holdPost(session, "block");
+  await session.choose(firstInput);
+  await waitFor(session, () => typeof window.releaseblock === "function");
+  assert.equal(await text(session, "#source"), "Splitting scenario.res, 38 bytes…");
+  await holdPost(session, "bytes");
+  await split(session, async () => {
+    await session.choose(secondInput);
+    await waitFor(session, () => typeof window.releasebytes === "function");
+    // What the player sees at once: the second file named, nothing of the first.
+    assert.equal(await text(session, "#source"), "Splitting scenario.res, 30 bytes…");
+    assert.deepEqual(await listed(session), []);
+    assert.equal(await text(session, "#status #header"), "");
+    await session.screenshot(screenshotPath("second-choice"));
+    await session.evaluate(() => window.releaseblock());
+    // The first split's CRCs come back and must not count for the second.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await session.evaluate(() => window.releasebytes());
+  });
+  await session.evaluate(() => {
+    delete window.releaseblock;
+    delete window.releasebytes;
+  });
+  await session.screenshot(screenshotPath("second-choice-done"));
+  assert.equal(await text(session, "#source"), "scenario.res, 30 bytes");
+  assert.equal(await text(session, "#status #header"), "4 missions; 1 header byte came before the first.");
+  assert.equal(await text(session, "#status #refusal"), "");
+  await expectSameAsNative(secondInput);
 });
 
 test("a file that cannot be read on gives the read-error message and keeps the missions read in full", async () => {
@@ -585,6 +621,111 @@ test("the folder chosen: MISSIONS itself, the game directory, or another that th
     assert.equal(await notice(), sentence, name);
   }
   assert.deepEqual(await session.errors(), []);
+});
+
+// Faults put into the page's traffic with its workers, each once: the split they hit must end
+// with a sentence, and the next file must split as ever.
+const workerFaults = [
+  [
+    "the splitter throws on a block it cannot take",
+    (message) => (message?.bytes ? [{ ...message, bytes: 42 }] : null),
+  ],
+  [
+    "the splitter fails outside its handlers",
+    function failAfterStart(message, transfer) {
+      if (!message?.start) {
+        return null;
+      }
+      window.post.call(this, message, transfer);
+      setTimeout(() => this.dispatchEvent(new ErrorEvent("error", { message: "made to fail" })));
+      return [];
+    },
+  ],
+  [
+    "a CRC worker fails outside its handlers",
+    function failOnBlock(message) {
+      if (!message?.block) {
+        return null;
+      }
+      setTimeout(() => this.dispatchEvent(new ErrorEvent("error", { message: "made to fail" })));
+      return [];
+    },
+  ],
+  [
+    // The CRCs come back in one run where the missions need several: a piece is missing.
+    "a mission's CRC has a piece missing",
+    (message) => (message?.block ? [{ ...message, block: { ...message.block, cuts: [] } }] : null),
+  ],
+];
+
+for (const [what, fault] of workerFaults) {
+  test(`${what}: the split ends with a sentence and the page takes the next file`, async () => {
+    // Through the driver, as the page's policy allows no eval.
+    await session.inject(`window.fault = ${fault};`);
+    await session.evaluate(() => {
+      window.post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function faulty(message, transfer) {
+        const instead = window.fault.call(this, message, transfer);
+        if (instead === null) {
+          window.post.call(this, message, transfer);
+          return;
+        }
+        Worker.prototype.postMessage = window.post;
+        if (instead.length > 0) {
+          window.post.call(this, instead[0], transfer);
+        }
+      };
+    });
+    await split(session, () => drop(session, "hdM7RoneM7Rtwo", "scenario.res"));
+    await session.evaluate(() => (Worker.prototype.postMessage = window.post));
+    assert.match(
+      await text(session, "#status #verdict"),
+      /^The split of scenario\.res went wrong inside the page \(.+\); nothing of it is kept\. Choose the file again\.$/,
+    );
+    assert.deepEqual(await listed(session), []);
+    assert.deepEqual(
+      await session.evaluate(() => ["#scenario", "#download"].map((s) => document.querySelector(s).disabled)),
+      [false, true],
+    );
+    await split(session, () => drop(session, "M7RafterM7Rwards", "scenario.res"));
+    assert.equal(await text(session, "#status #verdict"), "");
+    assert.deepEqual(await listed(session), [
+      ["almap01.alm", 11],
+      ["almap02.alm", 8],
+    ]);
+    assert.deepEqual(byName(await downloadZip(session)).map(([name, size]) => [name, size]), [
+      ["MISSIONS/almap01.alm", 11],
+      ["MISSIONS/almap02.alm", 8],
+    ]);
+    assert.deepEqual(await session.errors(), []);
+  });
+}
+
+test("a read that stops giving bytes is finished the engine's way", async (t) => {
+  const ownBuffers = await session.evaluate(() => {
+    try {
+      new Blob().stream().getReader({ mode: "byob" }).releaseLock();
+      return true;
+    } catch {
+      return false;
+    }
+  });
+  if (!ownBuffers) {
+    t.skip("this engine reads a file only into buffers of its own");
+    return;
+  }
+  // The first slice's stream never answers, as Chromium's now and then does not.
+  await session.evaluate(() => {
+    window.slice = Blob.prototype.slice;
+    Blob.prototype.slice = function stalled(...range) {
+      Blob.prototype.slice = window.slice;
+      const part = window.slice.apply(this, range);
+      part.stream = () => new ReadableStream({ type: "bytes", pull: () => new Promise(() => {}) });
+      return part;
+    };
+  });
+  await choose(session, env("TAVRELIN_SAMPLE"));
+  await expectSameAsNative(env("TAVRELIN_SAMPLE"));
 });
 
 test("in dark mode the console box stands out from the page", async () => {
