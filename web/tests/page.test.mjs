@@ -64,15 +64,17 @@ test("the sample splits as the native tool splits it", async () => {
   await session.viewport(390, 844);
   await session.screenshot(screenshotPath("phone"));
   // The box fits a phone's width: nothing to scroll sideways, and no line of the banner wraps
-  // (the box lets longer lines wrap), so it shows as many rows as its text has lines.
-  const [scrollWidth, clientWidth, rows, lines] = await session.evaluate(() => {
+  // (the box lets longer lines wrap), so it is as high as when its lines may not wrap.
+  const [scrollWidth, clientWidth, height, unwrappedHeight] = await session.evaluate(() => {
     const box = document.querySelector("#console");
-    const style = getComputedStyle(box);
-    const height = box.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-    return [box.scrollWidth, box.clientWidth, Math.round(height / parseFloat(style.lineHeight)), box.textContent.replace(/\n$/, "").split("\n").length];
+    const height = box.clientHeight;
+    box.style.whiteSpace = "pre";
+    const unwrappedHeight = box.clientHeight;
+    box.style.whiteSpace = "";
+    return [box.scrollWidth, box.clientWidth, height, unwrappedHeight];
   });
   assert.ok(scrollWidth <= clientWidth, `the console box scrolls: ${scrollWidth} > ${clientWidth}`);
-  assert.equal(rows, lines, "a line of the console box wraps on a phone");
+  assert.equal(height, unwrappedHeight, "a line of the console box wraps on a phone");
   await session.viewport(1280, 800);
 });
 
