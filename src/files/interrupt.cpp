@@ -29,22 +29,26 @@ struct FileToRemove {
 #endif
 
 // Two buffers: the next file is written into the one the handler is not looking at, and
-// only then published. The handler reads the published pointer once.
+// only then published. The handler reads what is published once.
 FileToRemove buffers[2];
-std::atomic<const FileToRemove*> watched{nullptr};
-// A handler may only touch an atomic that takes no lock.
-static_assert(std::atomic<const FileToRemove*>::is_always_lock_free);
 int spare = 0;
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The control handler runs on a thread of its own: it reads an atomic, which must take no lock.
+std::atomic<const FileToRemove*> watched{nullptr};
+static_assert(std::atomic<const FileToRemove*>::is_always_lock_free);
+#else
 struct LockFile {
     int directory;
     const char* name;
 };
 LockFile lockFile;
-std::atomic<const LockFile*> heldLock{nullptr};
-// The handler may only read it if reading it takes no lock.
-static_assert(std::atomic<const LockFile*>::is_always_lock_free);
+// A signal handler interrupts the run's own thread, so what it reads is published as a
+// volatile sig_atomic_t, which a handler may read on every machine: an atomic pointer takes
+// a lock on ARMv5 and ARMv6, which have no compare-and-swap for it. The buffer (-1 for none)
+// and whether the lock file is held; a signal fence orders the writes before them.
+volatile std::sig_atomic_t watchedBuffer = -1;
+volatile std::sig_atomic_t lockHeld = 0;
 #endif
 
 #ifdef _WIN32
@@ -115,11 +119,15 @@ void forEachEnding(Each each) {
 }
 
 extern "C" void onSignal(int signal) {
-    if (const FileToRemove* file = watched.load()) {
-        ::unlinkat(file->directory, file->name, 0);
+    const std::sig_atomic_t buffer = watchedBuffer;
+    const bool locked = lockHeld != 0;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    if (buffer >= 0) {
+        const FileToRemove& file = buffers[buffer];
+        ::unlinkat(file.directory, file.name, 0);
     }
-    if (const LockFile* lock = heldLock.load()) {
-        ::unlinkat(lock->directory, lock->name, 0);
+    if (locked) {
+        ::unlinkat(lockFile.directory, lockFile.name, 0);
     }
     // Raised again under the default action, it ends the process once this handler returns;
     // the directory's lock goes with the process.
@@ -172,6 +180,10 @@ void watch(const std::filesystem::path& path) {
     spare ^= 1;
 }
 
+void unwatch() {
+    watched.store(nullptr);
+}
+
 HandlerLock::HandlerLock() {
     EnterCriticalSection(&handlerSection.section);
 }
@@ -189,25 +201,27 @@ void watch(int directory, const char* name) {
     FileToRemove& buffer = buffers[spare];
     buffer.directory = directory;
     std::memcpy(buffer.name, name, size + 1);
-    watched.store(&buffer);
+    std::atomic_signal_fence(std::memory_order_release);
+    watchedBuffer = spare;
     spare ^= 1;
+}
+
+void unwatch() {
+    watchedBuffer = -1;
 }
 
 void watchLock(int directory, const char* name) {
     lockFile = {directory, name};
-    heldLock.store(&lockFile);
+    std::atomic_signal_fence(std::memory_order_release);
+    lockHeld = 1;
 }
 
 void unwatchLock() {
-    heldLock.store(nullptr);
+    lockHeld = 0;
 }
 
 HandlerLock::HandlerLock() = default;
 HandlerLock::~HandlerLock() = default;
 #endif
-
-void unwatch() {
-    watched.store(nullptr);
-}
 
 }  // namespace tavrelin::interrupt
