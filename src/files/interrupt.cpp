@@ -1,4 +1,4 @@
-// Signal and console control handlers that remove the one unfinished mission file.
+// Signal and console control handlers that remove the one unfinished mission file and the lock file.
 #include "files/interrupt.hpp"
 
 #include <atomic>

@@ -88,7 +88,7 @@ std::error_code MissionFile::create(const OutputDirectory& directory, const std:
 
 std::error_code MissionFile::createTemporary(bool& taken) {
     const interrupt::HandlerLock handlerLock;
-    // FileToRemove before it exists, so that no moment is left in which an interruption would
+    // Watched before it exists, so that no moment is left in which an interruption would
     // leave it behind. Exclusive creation: whatever stands at the temporary name, a link
     // included, makes it fail.
 #ifdef _WIN32
