@@ -86,8 +86,7 @@ std::error_code OutputDirectory::open(const fs::path& path) {
 #else
     const char* const name = path.empty() ? "." : path.c_str();
     directory_.reset(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    listable_ = directory_.isOpen();
-    if (!listable_ && errno == EACCES) {
+    if (!directory_.isOpen() && errno == EACCES) {
         // Write and search permission are enough to make files in it.
         directory_.reset(::open(name, kWriteOnlyDirectory | O_DIRECTORY | O_CLOEXEC));
     }

@@ -83,8 +83,6 @@ private:
     // POSIX only: the directory itself.
     NativeHandle directory_;
     NativeHandle lockFile_;
-    // POSIX: opened for reading, so that it can be listed.
-    bool listable_ = false;
 #ifndef _WIN32
     gid_t groupOfNewFiles_ = 0;
     mode_t creationMask_ = 0;
