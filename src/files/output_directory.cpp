@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -114,6 +115,9 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
     };
 #ifdef _WIN32
     const fs::path name = path_ / kLockName;
+    // When the file began to refuse access, if it does: the moment it may last is counted
+    // from there, since a run that waited for another meets it just as that one lets go.
+    std::optional<Clock::time_point> refusedSince;
     for (;;) {
         const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -123,12 +127,17 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
             return {};
         }
         const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED) {
+            refusedSince.reset();
+        } else if (!refusedSince) {
+            refusedSince = Clock::now();
+        }
         // Another run's lock file refuses sharing for as long as that run lasts; one that is
         // being deleted refuses access, its attributes included, for a moment. A directory
         // or a read-only file there refuses for good.
         if (error == ERROR_SHARING_VIOLATION) {
             wait();
-        } else if (error == ERROR_ACCESS_DENIED && Clock::now() - started < std::chrono::seconds(2) &&
+        } else if (refusedSince && Clock::now() - *refusedSince < std::chrono::seconds(2) &&
                    mayBeHeldBriefly(name.c_str())) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } else {

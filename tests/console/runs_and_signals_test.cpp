@@ -499,6 +499,42 @@ TEST(RunsAndSignals, DirectoryAtTheLockNameStopsTheRunAtOnce) {
     expectReason(r.errors, "MISSIONS/.tavrelin.lock", "");
     EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"});
 }
+
+TEST(RunsAndSignals, BriefRefusalOfTheLockFileAfterALongWaitIsWaitedOut) {
+    // The other run holds the lock for three seconds; as it lets go, the file refuses access
+    // for a moment, as one a virus scanner holds or one still being deleted does (made here
+    // with the host's immutable flag, which Wine reports as a denial of access). However long
+    // the wait before, that moment is waited out.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const fs::path lock = out / ".tavrelin.lock";
+    writeFile(lock, "");
+    const auto immutable = [&](bool on) {
+        return hostShell("chattr " + std::string(on ? "+" : "-") + "i '" + hostPath(lock) + "'");
+    };
+    const HANDLE held = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const fs::path console = dir.path() / "console.txt";
+    Child::Options options;
+    options.errors = dir.path() / "errors.txt";
+    Child second(kTool, dir.path(), console, options);
+    Sleep(3000);
+    if (!immutable(true)) {
+        CloseHandle(held);
+        second.wait();
+        GTEST_SKIP() << "the host's file system has no immutable flag";
+    }
+    CloseHandle(held);
+    Sleep(300);
+    EXPECT_TRUE(immutable(false));
+    EXPECT_EQ(second.wait().exitCode, 0);
+    EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(dir.path() / "errors.txt"), text("tavrelin: waiting for another run in MISSIONS\n"));
+    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+}
 #endif
 
 }  // namespace
