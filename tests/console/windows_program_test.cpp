@@ -296,7 +296,7 @@ TEST(WindowsProgram, CtrlCInOwnWindowLeavesNothing) {
 
 TEST(WindowsProgram, CtrlCAtAnyMomentLeavesNoUnfinishedMission) {
     // Many small missions, so that a Ctrl-C lands while a file is being created, written,
-    // renamed or removed; the handler's thread must wait for its turn at each. Whatever the
+    // renamed or removed; the handler's thread must wait for the handler lock at each. Whatever the
     // moment, the missions before it are there, whole, and nothing else.
     constexpr int kMissions = 1500;
     std::string input;
