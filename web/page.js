@@ -112,8 +112,8 @@ const ownBuffers = (() => {
 // A finished split's buffers, for the next to read into.
 let spareBuffers = [];
 
-// How long a read into the page's buffer may go without a byte before the rest of its slice
-// is read the engine's way: Chromium's reader now and then stops giving bytes altogether
+// How long a read into the page's buffer may go without a byte before its slice is read
+// the engine's way: Chromium's reader now and then stops giving bytes altogether
 // (a few times in a thousand slices, more often on a loaded machine).
 const STALL_MS = 2000;
 
@@ -132,13 +132,14 @@ async function readInto(part, buffer) {
       const first = await Promise.race([read, stalled]);
       clearTimeout(timer);
       if (first === undefined) {
-        // Cancelled, the read gives the buffer back; the rest comes in a buffer of the
-        // engine's and is copied.
+        // Cancelled, the read gives back no buffer where the engine follows the streams
+        // standard, and the bytes read into it so far go with it: the whole slice comes
+        // again in a buffer of the engine's and is copied.
         reader.cancel().catch(() => {});
         buffer = (await read).value?.buffer ?? new ArrayBuffer(READ_SIZE);
-        const rest = new Uint8Array(await part.slice(size).arrayBuffer());
-        new Uint8Array(buffer, size, rest.length).set(rest);
-        return { bytes: buffer, size: size + rest.length };
+        const bytes = new Uint8Array(await part.arrayBuffer());
+        new Uint8Array(buffer, 0, bytes.length).set(bytes);
+        return { bytes: buffer, size: bytes.length };
       }
       const { value, done } = await read;
       buffer = value?.buffer ?? buffer;

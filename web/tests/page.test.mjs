@@ -703,32 +703,52 @@ for (const [what, fault] of workerFaults) {
   });
 }
 
-test("a read that stops giving bytes is finished the engine's way", async (t) => {
-  const ownBuffers = await session.evaluate(() => {
-    try {
-      new Blob().stream().getReader({ mode: "byob" }).releaseLock();
-      return true;
-    } catch {
-      return false;
+// Where a read into the page's buffer stops giving bytes, as Chromium's now and then does: at
+// once, or once part of its slice is in, whose bytes must stay.
+for (const [when, given] of [
+  ["at once", 0],
+  ["part way", 0.5],
+]) {
+  test(`a read that stops giving bytes ${when} is finished the engine's way`, async (t) => {
+    const ownBuffers = await session.evaluate(() => {
+      try {
+        new Blob().stream().getReader({ mode: "byob" }).releaseLock();
+        return true;
+      } catch {
+        return false;
+      }
+    });
+    if (!ownBuffers) {
+      t.skip("this engine reads a file only into buffers of its own");
+      return;
     }
+    // The first slice's stream gives the first `given` of its bytes, then never answers.
+    await session.evaluate((given) => {
+      window.slice = Blob.prototype.slice;
+      Blob.prototype.slice = function stalled(...range) {
+        Blob.prototype.slice = window.slice;
+        const part = window.slice.apply(this, range);
+        let pulled = false;
+        part.stream = () =>
+          new ReadableStream({
+            type: "bytes",
+            async pull(controller) {
+              const bytes = new Uint8Array(await Blob.prototype.arrayBuffer.call(part));
+              const size = Math.floor(bytes.length * given);
+              if (pulled || size === 0) {
+                return new Promise(() => {});
+              }
+              pulled = true;
+              controller.enqueue(bytes.slice(0, size));
+            },
+          });
+        return part;
+      };
+    }, given);
+    await choose(session, env("TAVRELIN_SAMPLE"));
+    await expectSameAsNative(env("TAVRELIN_SAMPLE"));
   });
-  if (!ownBuffers) {
-    t.skip("this engine reads a file only into buffers of its own");
-    return;
-  }
-  // The first slice's stream never answers, as Chromium's now and then does not.
-  await session.evaluate(() => {
-    window.slice = Blob.prototype.slice;
-    Blob.prototype.slice = function stalled(...range) {
-      Blob.prototype.slice = window.slice;
-      const part = window.slice.apply(this, range);
-      part.stream = () => new ReadableStream({ type: "bytes", pull: () => new Promise(() => {}) });
-      return part;
-    };
-  });
-  await choose(session, env("TAVRELIN_SAMPLE"));
-  await expectSameAsNative(env("TAVRELIN_SAMPLE"));
-});
+}
 
 test("in dark mode the console box stands out from the page", async () => {
   const dark = await openPage({ dark: true });
