@@ -622,14 +622,19 @@ postMessage({ ready: true });`;
 
   // The ZIP of the split shown when Download was clicked, whatever is split after.
   async function saveZip() {
-    const { file, zip } = shown;
+    const clicked = shown;
+    const { file, zip } = clicked;
     if (!(await stillReadable(file))) {
       return;
     }
     try {
       saveBlob(await zip, `${MISSIONS}.zip`);
-      const unpack = `Unpack ${MISSIONS}.zip into the game directory, beside scenario.res`;
-      show(notice, `${unpack}: its missions go into ${MISSIONS} there.`);
+      // Said only beside the missions it holds: beside a later file's, the player would
+      // unpack the wrong game's.
+      if (shown === clicked) {
+        const unpack = `Unpack ${MISSIONS}.zip into the game directory, beside scenario.res`;
+        show(notice, `${unpack}: its missions go into ${MISSIONS} there.`);
+      }
     } catch (error) {
       console.warn(String(error));
       show(notice, `${MISSIONS}.zip could not be made (${error.name ?? error}); choose ${file.name} again.`);

@@ -166,11 +166,32 @@ test("after Download a sentence says where MISSIONS.zip goes; a file not called 
 
 test("a download saves the split it was clicked for, whatever is split after", async () => {
   await split(session, () => drop(session, "M7RfirstM7Rfile", "first.res"));
-  // Clicked, then another file at once: the ZIP holds the first file's missions.
+  // Clicked, then another file at once: the ZIP holds the first file's missions. Its check
+  // that the file is still readable waits until the second split has ended.
+  await session.evaluate(() => {
+    window.slice = Blob.prototype.slice;
+    Blob.prototype.slice = function held(...range) {
+      const part = window.slice.apply(this, range);
+      if (range[0] === 0 && range[1] === 1) {
+        Blob.prototype.slice = window.slice;
+        const read = part.arrayBuffer.bind(part);
+        part.arrayBuffer = async () => {
+          await new Promise((resolve) => (window.releaseCheck = resolve));
+          return read();
+        };
+      }
+      return part;
+    };
+  });
   rmSync(join(session.downloads, "MISSIONS.zip"), { force: true });
   await session.click("#download");
+  await waitFor(session, () => typeof window.releaseCheck === "function");
   await split(session, () => drop(session, "M7RsecondM7RfileM7Rhere", "second.res"));
+  await session.evaluate(() => window.releaseCheck());
   const first = zipEntries(await session.saved("MISSIONS.zip", 10_000));
+  // Beside the second file's missions, the sentence to unpack MISSIONS.zip would send the
+  // player to unpack the first file's.
+  assert.equal(await text(session, "#status #notice"), "");
   assert.deepEqual(
     first.map(([name, size]) => [name, size]),
     [
