@@ -775,6 +775,8 @@ postMessage({ ready: true });`;
     let failed = null;
     // Files this write made and could not remove after their writes failed or were stopped.
     const leftEmpty = [];
+    // Whether Stop had the focus when pressed: disabled, it loses it to the page.
+    let stopHadFocus = false;
     try {
       let folder;
       try {
@@ -813,6 +815,7 @@ postMessage({ ready: true });`;
       sayProgress();
       stopWrite.onclick = () => {
         stopping = true;
+        stopHadFocus = document.activeElement === stopWrite;
         stopWrite.disabled = true;
         sayProgress();
       };
@@ -864,7 +867,7 @@ postMessage({ ready: true });`;
         const names = leftEmpty.sort().join(", ");
         show(notice, `${notice.textContent} ${names} could not be removed and ${are} empty; delete ${them}.`);
       }
-      const hadFocus = [stopWrite, folderYes, folderNo].includes(document.activeElement);
+      const hadFocus = stopHadFocus || [stopWrite, folderYes, folderNo].includes(document.activeElement);
       progress.hidden = stopWrite.hidden = folderQuestion.hidden = true;
       stopWrite.onclick = null;
       idle();

@@ -549,7 +549,9 @@ test("Stop keeps the missions written, leaves the others as they were, and split
   });
   await session.click("#save-folder");
   await waitFor(session, () => document.querySelector("#notice").textContent === "Writing 6 missions: 3 written…");
-  await session.click("#stop-write");
+  // Pressed from the keyboard: once the write ends, the focus is on the write's own button.
+  await session.evaluate(() => document.querySelector("#stop-write").focus());
+  await session.page.keyboard.press("Enter");
   assert.equal(await notice(), "Stopping: 3 written…");
   assert.equal(await session.evaluate(() => document.querySelector("#stop-write").disabled), true);
   await session.screenshot(screenshotPath("folder-stopping"));
@@ -560,6 +562,7 @@ test("Stop keeps the missions written, leaves the others as they were, and split
     "The write was stopped: 3 of 6 missions were written to game/MISSIONS; the others were left as they were.",
   );
   assert.equal(await session.evaluate(() => document.querySelector("#stop-write").hidden), true);
+  assert.equal(await session.evaluate(() => document.activeElement?.id), "save-folder");
   const { "almap01.alm": one, "almap02.alm": two, "almap03.alm": three } = missions;
   assert.deepEqual((await folderTree(session)).MISSIONS, {
     "almap01.alm": one,
