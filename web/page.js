@@ -16,10 +16,11 @@
 // the browser grew by 59 to 60 MiB in Chromium and 112 to 119 MiB in Firefox, whose content
 // process holds about 60 MiB of its own in reading; with AHEAD at 4 (the same pace within
 // the bench's noise) by 75 and up to 128 MiB. A split abandoned for a newer one, or one that
-// went wrong, leaves its buffers to the collector, and the next makes its own. Read four
-// slices at a time so, a 200 MB file went in 122 to 137 ms in Chromium against 174 to 215
-// with arrayBuffer(), 160 to 215 against 259 to 314 in Firefox. WebKit has no such reader for a file: there each block is a
-// new buffer of the engine's, which only its collector frees (+217 to 253 MiB over 2 GiB).
+// went wrong, leaves its buffers to the collector, and the next makes its own. Read this way,
+// four slices at a time, a 200 MB file went in 122 to 137 ms in Chromium against 174 to 215
+// with arrayBuffer(), and in 160 to 215 against 259 to 314 in Firefox. WebKit has no such
+// reader for a file: there each block is a new buffer of the engine's, which only its
+// collector frees (+217 to 253 MiB over 2 GiB).
 const READ_SIZE = 8 << 20;
 // The file's last 8 MiB are read in slices of 1 MiB, so that what is left to split and sum
 // once the last bytes are in is small.

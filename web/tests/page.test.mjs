@@ -796,20 +796,15 @@ test("in dark mode the console box stands out from the page", async () => {
   }
 });
 
-// The states axe-core checks, each reached from the one before, and the engines it is checked
-// in: this file runs once in each.
+// The states axe-core checks in every engine (this file runs once in each), each reached from
+// the one before.
 const axeStates = [
-  { state: "before a file", engines: ["chromium", "firefox", "webkit"], reach: async () => {} },
-  {
-    state: "after a split",
-    engines: ["chromium", "firefox", "webkit"],
-    reach: (page) => choose(page, env("TAVRELIN_SAMPLE")),
-  },
+  { state: "before a file", reach: async () => {} },
+  { state: "after a split", reach: (page) => choose(page, env("TAVRELIN_SAMPLE")) },
   {
     // At 390x844 the read-error line (44 columns) is wider than the banner's 42: it wraps, so
     // the box never scrolls sideways (Firefox gives a scrolling box no keyboard focus).
     state: "after a failure",
-    engines: ["chromium", "firefox", "webkit"],
     reach: async (page) => {
       // A file that ends early, as in the read-error case above.
       await page.evaluate(() => {
@@ -822,7 +817,7 @@ const axeStates = [
       await page.evaluate(() => (Blob.prototype.slice = window.slice));
     },
   },
-].filter(({ engines }) => engines.includes(engine));
+];
 
 test(`axe-core finds nothing on a desktop and a phone, light and dark, ${axeStates.map(({ state }) => state).join(", ")}`, async () => {
   const found = [];
