@@ -31,10 +31,18 @@ namespace {
 class WindowChild {
 public:
     explicit WindowChild(std::wstring command, const fs::path& dir) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        created_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                                  dir.c_str(), &startup, &info_) != 0;
+        // Wine now and then refuses a new console while another test program on the same
+        // wineserver opens and closes many: tried again a few times, the last error kept.
+        for (int attempt = 0; attempt < 5 && !created_; ++attempt) {
+            if (attempt > 0) {
+                Sleep(200);
+            }
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            created_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                                      dir.c_str(), &startup, &info_) != 0;
+            error_ = created_ ? 0 : GetLastError();
+        }
     }
     ~WindowChild() {
         if (created_) {
@@ -47,6 +55,8 @@ public:
     WindowChild& operator=(const WindowChild&) = delete;
 
     bool created() const { return created_; }
+    // Why the last try to start it failed.
+    DWORD error() const { return error_; }
     DWORD id() const { return info_.dwProcessId; }
 
     // True if the process ended within `milliseconds`.
@@ -62,6 +72,7 @@ public:
 
 private:
     bool created_ = false;
+    DWORD error_ = 0;
     PROCESS_INFORMATION info_{};
 };
 
@@ -190,7 +201,7 @@ TEST(WindowsProgram, OwnWindowShowsBoxAndWaitsForKey) {
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "headM7RoneM7Rtwo");
     WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
-    ASSERT_TRUE(child.created());
+    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
     const Screen screen = runUntilPrompt(child, dir.path() / "MISSIONS" / "almap02.alm");
 
     EXPECT_EQ(screen.codePage, expectedCodePage());
@@ -214,7 +225,7 @@ TEST(WindowsProgram, OwnWindowShowsBoxAndWaitsForKey) {
 TEST(WindowsProgram, FailureStaysReadableUntilKey) {
     ScratchDir dir;
     WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
-    ASSERT_TRUE(child.created());
+    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
     const Screen screen = runUntilPrompt(child, {});
 
     EXPECT_TRUE(screen.has(boxRow(L'\u250C', L'\u2510')));
@@ -237,7 +248,7 @@ TEST(WindowsProgram, FailureReasonShowsAboveThePrompt) {
     fs::create_directories(dir.path() / "MISSIONS" / "almap02.alm");
     writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
     WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
-    ASSERT_TRUE(child.created());
+    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
     const Screen screen = runUntilPrompt(child, {});
     ASSERT_TRUE(screen.has(kPrompt)) << "no prompt for a key";
     std::size_t message = screen.rows.size();
@@ -286,7 +297,7 @@ TEST(WindowsProgram, CtrlCInOwnWindowLeavesNothing) {
     ScratchDir dir;
     ASSERT_TRUE(writeLongSecondMission(dir.path()));
     WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
-    ASSERT_TRUE(child.created());
+    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
     ASSERT_TRUE(writingSecondMission(dir.path()));
     ASSERT_TRUE(pressCtrlC(child));
     ASSERT_TRUE(child.endsWithin(10000)) << "Ctrl-C did not end the run";
@@ -314,7 +325,7 @@ TEST(WindowsProgram, CtrlCAtAnyMomentLeavesNoUnfinishedMission) {
         ScratchDir dir;
         writeFile(dir.path() / "scenario.res", input);
         WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
-        ASSERT_TRUE(child.created());
+        ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
         // Counted from when the run has its console and is about to write missions.
         for (int i = 0; i < 1000 && !fs::exists(dir.path() / "MISSIONS"); ++i) {
             Sleep(5);
@@ -344,7 +355,7 @@ TEST(WindowsProgram, ClosingTheWindowLeavesNoUnfinishedMission) {
     ScratchDir dir;
     ASSERT_TRUE(writeLongSecondMission(dir.path()));
     WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
-    ASSERT_TRUE(child.created());
+    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
     ASSERT_TRUE(writingSecondMission(dir.path()));
     HWND window = nullptr;
     ASSERT_TRUE(onChildConsole(child.id(), L"CONOUT$", [&](HANDLE) {
@@ -365,7 +376,7 @@ TEST(WindowsProgram, ConsoleSharedWithCmdDoesNotWait) {
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "M7Rshared");
     WindowChild child(L"cmd /c \"\"" + kTool.wstring() + L"\"\"", dir.path());
-    ASSERT_TRUE(child.created());
+    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
     ASSERT_TRUE(child.endsWithin(30000)) << "tavrelin waited for a key in a console shared with cmd";
     EXPECT_EQ(child.exitCode(), 0u);
     EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7Rshared");
