@@ -215,6 +215,9 @@ function start(workers) {
   // chosen during a split replaces it; one chosen during a folder write waits for the write
   // to end, and is split then.
   let busy = "";
+  // The button that had the focus when a split took the controls away. WebKit lets go of the
+  // focus of a button it disables, so it is given back once the controls are the player's.
+  let focusBeforeSplit = null;
   // Abandons the split under way, if any: it shows nothing more.
   let abandonSplit = () => {};
   // Fresh workers being started, after one went wrong; a split waits for them.
@@ -231,6 +234,11 @@ function start(workers) {
     chooser.disabled = false;
     download.disabled = saveFolder.disabled = !shown || shown.missions.length === 0;
     show(refusal, "");
+    const lost = !document.activeElement || document.activeElement === document.body;
+    if (focusBeforeSplit && lost && !focusBeforeSplit.disabled) {
+      focusBeforeSplit.focus({ preventScroll: true });
+    }
+    focusBeforeSplit = null;
   }
 
   // Each split's MISSIONS.zip is built once the split's first rows are in, in a worker where
@@ -520,6 +528,9 @@ postMessage({ ready: true });`;
     busy = "split";
     shown = null;
     listMissions([]);
+    if (document.activeElement === download || document.activeElement === saveFolder) {
+      focusBeforeSplit = document.activeElement;
+    }
     download.disabled = saveFolder.disabled = true;
     actions.hidden = true;
     show(verdict, "");
