@@ -271,9 +271,9 @@ test("a file chosen during a split replaces it: the page ends on the last file, 
   await expectSameAsNative(secondInput);
 });
 
-test("a file that cannot be read on gives the read-error message and keeps the missions read in full", async () => {
-  // The file ends early, as one that shrank or vanished after it was chosen: a read gives
-  // its first 11 bytes.
+// Splits a file that ends early, as one that shrank or vanished after it was chosen: a read
+// gives its first 11 bytes.
+async function splitFileThatEndsEarly(session) {
   await session.evaluate(() => {
     window.slice = Blob.prototype.slice;
     Blob.prototype.slice = function shrunk(start, end) {
@@ -282,6 +282,10 @@ test("a file that cannot be read on gives the read-error message and keeps the m
   });
   await split(session, () => drop(session, "M7RoneM7RtwoM7Rthree", "scenario.res"));
   await session.evaluate(() => (Blob.prototype.slice = window.slice));
+}
+
+test("a file that cannot be read on gives the read-error message and keeps the missions read in full", async () => {
+  await splitFileThatEndsEarly(session);
   assert.match(await consoleText(session), /Extracting in progress\.\.\. \nSCENARIO\.RES can not be read\. Terminating\.\.\.\n$/);
   assert.deepEqual(await listed(session), [["almap01.alm", 9]]);
   assert.deepEqual(await session.errors(), []);
@@ -805,17 +809,7 @@ const axeStates = [
     // At 390x844 the read-error line (44 columns) is wider than the banner's 42: it wraps, so
     // the box never scrolls sideways (Firefox gives a scrolling box no keyboard focus).
     state: "after a failure",
-    reach: async (page) => {
-      // A file that ends early, as in the read-error case above.
-      await page.evaluate(() => {
-        window.slice = Blob.prototype.slice;
-        Blob.prototype.slice = function shrunk(start, end) {
-          return window.slice.call(this, start, Math.min(end, 11));
-        };
-      });
-      await split(page, () => drop(page, "M7RoneM7RtwoM7Rthree", "scenario.res"));
-      await page.evaluate(() => (Blob.prototype.slice = window.slice));
-    },
+    reach: splitFileThatEndsEarly,
   },
 ];
 
