@@ -45,8 +45,10 @@ struct LockFile {
 LockFile lockFile;
 // A signal handler interrupts the run's own thread, so what it reads is published as a
 // volatile sig_atomic_t, which a handler may read on every machine: an atomic pointer takes
-// a lock on ARMv5 and ARMv6, which have no compare-and-swap for it. The buffer (-1 for none)
-// and whether the lock file is held; a signal fence orders the writes before them.
+// a lock in the armel build, whose code is for ARMv5TE, Debian armel's baseline, which has
+// no compare-and-swap (the ARMv6 it runs on has one, which that code does not use). The
+// buffer (-1 for none) and whether the lock file is held; a signal fence orders the writes
+// before them.
 volatile std::sig_atomic_t watchedBuffer = -1;
 volatile std::sig_atomic_t lockHeld = 0;
 #endif
