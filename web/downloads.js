@@ -1,0 +1,116 @@
+// The downloads: MISSIONS.zip of a split's missions, or one mission on its own.
+/* global tavrelinZip */
+import { say } from "./view.js";
+import { MISSIONS } from "./words.js";
+
+// Each split's MISSIONS.zip is built once the split's first rows are in, in a worker where
+// the browser allows one: in Chromium every slice of a file costs a trip to the browser
+// process (about 0.2 ms), which on thousands of missions would hold up the page. Building
+// it while the file is read would slow the reading down by as much.
+let zipWorker = null;
+let zips = 0;
+
+// Starts the worker, once the page can split, so that it is ready by the first split's end.
+export function startZipWorker() {
+  zipWorker = zipWorkerState();
+}
+
+function zipWorkerState() {
+  const script = `${document.querySelector("#zip-source").textContent}
+onmessage = ({ data: { id, file, entries, when } }) => {
+  const zip = new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" });
+  postMessage({ id, zip });
+};
+postMessage({ ready: true });`;
+  try {
+    const worker = new Worker(URL.createObjectURL(new Blob([script], { type: "text/javascript" })));
+    const state = { worker, ready: false, waiting: new Map() };
+    worker.onmessage = ({ data }) => {
+      if (data.ready) {
+        state.ready = true;
+      } else {
+        state.waiting.get(data.id)?.resolve(data.zip);
+        state.waiting.delete(data.id);
+      }
+    };
+    worker.onerror = () => {
+      state.ready = false;
+      state.waiting.forEach(({ reject }) => reject(new Error("the ZIP worker failed")));
+      state.waiting.clear();
+    };
+    return state;
+  } catch (error) {
+    console.warn(String(error));
+    return null;
+  }
+}
+
+// The ZIP of `missions` (a Missions) of `file`, dated `when`, from the worker or, where there
+// is none, from the page.
+export function zipOf(file, missions, when) {
+  const entries = Array.from({ length: missions.count }, (_, index) => {
+    const mission = missions.at(index);
+    return { ...mission, name: `${MISSIONS}/${mission.name}` };
+  });
+  const here = () => new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" });
+  if (!zipWorker?.ready) {
+    return Promise.resolve().then(here);
+  }
+  const id = ++zips;
+  const zip = new Promise((resolve, reject) => zipWorker.waiting.set(id, { resolve, reject }));
+  zipWorker.worker.postMessage({ id, file, entries, when });
+  return zip.catch(here);
+}
+
+function saveBlob(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+// Whether the file can still be read as it was split. A browser that notices a change on
+// disk (Chromium, by the file's time) refuses to read it; the player is told in words.
+async function stillReadable(file) {
+  try {
+    await file.slice(0, 1).arrayBuffer();
+    return true;
+  } catch (error) {
+    console.warn(String(error));
+    say("notice", `${file.name} changed since it was split; choose it again.`);
+    return false;
+  }
+}
+
+// Saves the ZIP of `shown`, the split shown when Download was clicked ({ file, zip }, its
+// ZIP's promise), whatever is split after; stillShown() says whether it is shown yet.
+export async function saveZip(shown, stillShown) {
+  const { file, zip } = shown;
+  if (!(await stillReadable(file))) {
+    return;
+  }
+  try {
+    saveBlob(await zip, `${MISSIONS}.zip`);
+    // Said only beside the missions it holds: beside a later file's, the player would
+    // unpack the wrong game's.
+    if (stillShown()) {
+      const unpack = `Unpack ${MISSIONS}.zip into the game directory, beside scenario.res`;
+      say("notice", `${unpack}: its missions go into ${MISSIONS} there.`);
+    }
+  } catch (error) {
+    console.warn(String(error));
+    say("notice", `${MISSIONS}.zip could not be made (${error.name ?? error}); choose ${file.name} again.`);
+  }
+}
+
+// Saves mission `index` of `shown` ({ file, missions }) on its own.
+export async function saveMission(shown, index) {
+  const { file, missions } = shown;
+  if (await stillReadable(file)) {
+    saveBlob(file.slice(missions.start(index), missions.end(index), "application/octet-stream"), missions.name(index));
+  }
+}

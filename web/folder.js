@@ -1,0 +1,226 @@
+// The folder write: the missions straight into the MISSIONS folder of the game directory the player chooses, where the browser has a folder picker.
+import { appendConsole, progress, say, show } from "./view.js";
+import { count, MISSIONS, numbers, sameName } from "./words.js";
+
+const $ = (selector) => document.querySelector(selector);
+const stopWrite = $("#stop-write");
+const folderQuestion = $("#folder-question");
+const folderFound = $("#folder-found");
+const folderYes = $("#folder-yes");
+const folderNo = $("#folder-no");
+
+// Only Chromium-based browsers have a folder picker.
+export const folderOffered = "showDirectoryPicker" in window;
+
+// One mission into the folder `out`. A writable goes to its file only at close(), so a file
+// that was there is replaced only once the mission is written in full; but asking for a file
+// that was not there makes it at once, empty, so a write that fails or is stopped removes
+// the file it made. A stop is heeded up to the close, the last step that can be taken back.
+// Gives null once the mission is written, or { error, leftEmpty }, where leftEmpty says the
+// empty file it made could not be removed.
+async function writeMission(out, file, mission, isNew, stopped) {
+  let writable = null;
+  try {
+    const handle = await out.getFileHandle(mission.name, { create: true });
+    writable = await handle.createWritable();
+    await writable.write(file.slice(mission.start, mission.end));
+    if (stopped()) {
+      throw new DOMException("the write was stopped", "AbortError");
+    }
+    await writable.close();
+    return null;
+  } catch (error) {
+    await writable?.abort().catch(() => {});
+    if (isNew) {
+      try {
+        await out.removeEntry(mission.name);
+      } catch (removal) {
+        // A file that was never made is as good as one removed.
+        if (removal?.name !== "NotFoundError") {
+          console.warn(String(removal));
+          return { error, leftEmpty: true };
+        }
+      }
+    }
+    return { error, leftEmpty: false };
+  }
+}
+
+// Chromium checks the files it closes and now and then holds a close for 5 s; closes made
+// together wait together. Measured with 50 kB missions: 87 took 68 s one at a time and
+// 1.2 s all at once, 2,000 took 54 s 256 at a time and 10 s all at once. So the missions
+// are written all at once, up to this many.
+const WRITES_AT_ONCE = 2000;
+
+// The player's answer to the question of whether to write into a folder the page has doubts
+// about: true to write.
+function ask(found, yes) {
+  show(folderFound, found);
+  folderYes.textContent = yes;
+  folderQuestion.hidden = false;
+  folderYes.focus();
+  return new Promise((resolve) => {
+    const answer = (write) => () => {
+      folderQuestion.hidden = true;
+      folderYes.onclick = folderNo.onclick = null;
+      resolve(write);
+    };
+    folderYes.onclick = answer(true);
+    folderNo.onclick = answer(false);
+  });
+}
+
+// Where the missions go in the folder the player chose: into it if it is the game's MISSIONS
+// folder, into its MISSIONS (made if need be) if it holds scenario.res, and otherwise there
+// too if the player says so once told what the folder holds; null if not.
+async function missionsFolder(folder) {
+  if (sameName(folder.name, MISSIONS)) {
+    return { out: folder, where: folder.name };
+  }
+  let scenario = false;
+  let files = 0;
+  let folders = 0;
+  let name = MISSIONS;
+  for await (const [entry, handle] of folder.entries()) {
+    if (handle.kind === "file") {
+      files += 1;
+      scenario ||= sameName(entry, "scenario.res");
+    } else {
+      folders += 1;
+      name = sameName(entry, MISSIONS) ? entry : name;
+    }
+  }
+  const where = `${folder.name}/${name}`;
+  if (!scenario) {
+    const holds = files + folders === 0 ? "nothing" : `${count(files, "file", "files")} and ${count(folders, "folder", "folders")}`;
+    const found = `${folder.name} holds ${holds} but no scenario.res, so it is probably not the game directory.`;
+    if (!(await ask(`${found} Write the missions into ${where} all the same?`, `Write into ${where}`))) {
+      return null;
+    }
+  }
+  return { out: await folder.getDirectoryHandle(name, { create: true }), where };
+}
+
+// The names of the files in `out` before the write: the others the write makes.
+async function fileNames(out) {
+  const names = new Set();
+  for await (const [name, handle] of out.entries()) {
+    if (handle.kind === "file") {
+      names.add(name);
+    }
+  }
+  return names;
+}
+
+// Set by the Stop button: after it no write starts, and none that has not begun its close
+// goes on to it.
+let stopping = false;
+
+// The write itself, counting on the notice line what is written; gives the sentence it ended
+// with, or throws what went wrong, with `state` saying how far it came.
+async function write(file, missions, state) {
+  let folder;
+  try {
+    folder = await window.showDirectoryPicker({ id: "tavrelin-game", mode: "readwrite" });
+  } catch (error) {
+    // A cancel and Chromium's "Don't Allow" both come as an AbortError.
+    console.warn(String(error));
+    return error?.name === "AbortError"
+      ? "No folder was chosen or allowed; nothing was written."
+      : `The folder could not be opened (${error?.name ?? error}); nothing was written.`;
+  }
+  state.where = folder.name;
+  const chosen = await missionsFolder(folder);
+  if (!chosen) {
+    return "Nothing was written.";
+  }
+  const { out } = chosen;
+  state.where = chosen.where;
+  const before = await fileNames(out);
+  progress(0);
+  stopWrite.hidden = false;
+  stopWrite.disabled = false;
+  if (document.activeElement === folderYes || document.activeElement === folderNo) {
+    stopWrite.focus();
+  }
+  const sayProgress = () => {
+    const what = stopping ? "Stopping" : `Writing ${count(missions.count, "mission", "missions")}`;
+    say("notice", `${what}: ${numbers.format(state.written)} written…`);
+  };
+  sayProgress();
+  stopWrite.onclick = () => {
+    stopping = true;
+    state.stopHadFocus = document.activeElement === stopWrite;
+    stopWrite.disabled = true;
+    sayProgress();
+  };
+  let next = 0;
+  const writer = async () => {
+    while (!state.failed && !stopping && next < missions.count) {
+      const mission = missions.at(next++);
+      const fault = await writeMission(out, file, mission, !before.has(mission.name), () => stopping);
+      if (fault) {
+        if (fault.leftEmpty) {
+          state.leftEmpty.push(mission.name);
+        }
+        if (!stopping) {
+          state.failed ??= { mission, error: fault.error };
+        }
+        return;
+      }
+      state.written += 1;
+      progress(state.written / missions.count);
+      if (!state.failed && state.written < missions.count) {
+        sayProgress();
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(WRITES_AT_ONCE, missions.count) }, writer));
+  if (state.failed) {
+    throw state.failed.error;
+  }
+  const { written, where } = state;
+  if (written < missions.count) {
+    const were = `${numbers.format(written)} of ${count(missions.count, "mission", "missions")} ${written === 1 ? "was" : "were"}`;
+    return `The write was stopped: ${were} written to ${where}; the others were left as they were.`;
+  }
+  appendConsole(`Written to ${where}.\n`);
+  return `${count(written, "mission was", "missions were")} written to ${where}.`;
+}
+
+// The console tool's way, where the browser allows it: the missions (a Missions) of `file` in
+// the MISSIONS folder of the game directory the player chooses, each file the one that was
+// there or a mission written in full. Gives { sentence, failed, focusBack }: the sentence it
+// ended with, on the notice line; whether it failed, for the run to say so; and whether its
+// own controls had the focus, to be given back to its button.
+export async function writeFolder(file, missions) {
+  stopping = false;
+  say("notice", "");
+  // The mission whose write failed first, once one has (no write starts after it), and the
+  // files this write made and could not remove after their writes failed or were stopped.
+  const state = { written: 0, where: "the folder", failed: null, leftEmpty: [], stopHadFocus: false };
+  let sentence;
+  let failed = false;
+  try {
+    sentence = await write(file, missions, state);
+  } catch (error) {
+    console.warn(String(error));
+    const { written, where } = state;
+    const what = state.failed ? `Writing ${state.failed.mission.name} into ${where}` : `Writing into ${where}`;
+    const of = `of ${count(missions.count, "mission", "missions")}, ${count(written, "was", "were")} written`;
+    const kept = written === 0 ? "nothing was written" : `${of} and the others left as they were`;
+    sentence = `${what} failed (${error?.name ?? error}); ${kept}.`;
+    failed = true;
+  }
+  if (state.leftEmpty.length > 0) {
+    const [are, them] = state.leftEmpty.length === 1 ? ["is", "it"] : ["are", "them"];
+    sentence = `${sentence} ${state.leftEmpty.sort().join(", ")} could not be removed and ${are} empty; delete ${them}.`;
+  }
+  // Stop, disabled once pressed, loses the focus to the page.
+  const focusBack = state.stopHadFocus || [stopWrite, folderYes, folderNo].includes(document.activeElement);
+  progress(null);
+  stopWrite.hidden = folderQuestion.hidden = true;
+  stopWrite.onclick = null;
+  say("notice", sentence);
+  return { sentence, failed, focusBack };
+}

@@ -1,0 +1,243 @@
+// One split at a time of the chosen file, in the workers: the splitter's and the CRC workers', made afresh after one went wrong.
+/* global tavrelinZip */
+import { Missions } from "./missions.js";
+import { openReader } from "./reader.js";
+
+// The splitter runs in a worker made of the WebAssembly's script and the worker's own, both in
+// the page, and so do the workers that compute the ZIP's CRC-32s; each says it is ready once
+// the WebAssembly is compiled.
+function startWorker(script) {
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(script);
+    worker.onerror = (event) => reject(new Error(event.message ?? "a worker failed"));
+    worker.onmessage = ({ data }) => (data.ready ? resolve(worker) : reject(new Error(data.unusable)));
+  });
+}
+
+// One CRC worker per processor beside the page's and the splitter's, at least one and at most
+// three.
+const CRC_WORKERS = Math.max(1, Math.min(3, (navigator.hardwareConcurrency ?? 2) - 2));
+
+// The workers, or null where the browser cannot run them (an old browser, or one without
+// WebAssembly's SIMD).
+async function startWorkers() {
+  try {
+    if (typeof WebAssembly !== "object" || typeof Worker !== "function") {
+      throw new Error("no WebAssembly or no workers");
+    }
+    const code = `${document.querySelector("#tavrelin-wasm").textContent}\n${document.querySelector("#split-source").textContent}`;
+    const script = URL.createObjectURL(new Blob([code], { type: "text/javascript" }));
+    const [splitter, ...crcWorkers] = await Promise.all(Array.from({ length: 1 + CRC_WORKERS }, () => startWorker(script)));
+    return { splitter, crcWorkers };
+  } catch (error) {
+    console.warn(String(error));
+    return null;
+  }
+}
+
+// Each mission's CRC-32, from the CRCs of the runs of its bytes between block edges and
+// the places where missions start and end, keyed by where each run starts.
+function crcsOf(missions, runs) {
+  return missions.map((mission) => {
+    let crc = 0;
+    for (let at = mission.start; at < mission.end; ) {
+      const run = runs.get(at);
+      crc = tavrelinZip.crc32Combine(crc, run.crc, run.size);
+      at += run.size;
+    }
+    return crc;
+  });
+}
+
+// A worker's uncaught error ends the split under way.
+const failedWorker = (event) => {
+  event.preventDefault?.();
+  return { error: event.message || "a worker failed" };
+};
+
+// The page's splitter: split(file) runs the console tool's run on a file, one file at a time.
+// `onText` gets the run's text whenever it comes, that of a failed folder write included.
+export async function startSplitter(onText) {
+  let workers = await startWorkers();
+  if (!workers) {
+    return null;
+  }
+  // The number of the split under way, or of the one that ended last. What the workers say
+  // goes to the split that waits on them, and what they say of an abandoned split is dropped.
+  let number = 0;
+  const stale = (data) => data.split !== undefined && data.split !== number;
+  let listener = () => {};
+  let crcListener = () => {};
+  // Abandons the split under way, if any: it gives nothing more.
+  let abandon = () => {};
+  // Fresh workers being started, after one went wrong; a split waits for them.
+  let restarting = null;
+
+  function attach() {
+    workers.splitter.onmessage = ({ data }) => {
+      if (stale(data)) {
+        return;
+      }
+      if (data.text) {
+        onText(data.text);
+      }
+      listener(data);
+    };
+    workers.splitter.onerror = (event) => listener(failedWorker(event));
+    for (const worker of workers.crcWorkers) {
+      worker.onmessage = ({ data }) => stale(data) || crcListener(data);
+      worker.onerror = (event) => crcListener(failedWorker(event));
+    }
+  }
+  attach();
+
+  // After a worker has gone wrong, the workers are made afresh: a WebAssembly that has
+  // stopped on an error stays stopped. False if they could not be.
+  async function restart() {
+    for (const worker of [workers.splitter, ...workers.crcWorkers]) {
+      worker.terminate();
+    }
+    const fresh = await startWorkers();
+    if (fresh) {
+      workers = fresh;
+      attach();
+    }
+    return fresh !== null;
+  }
+
+  // Splits `file` in the workers: each block read goes to the splitter, which passes it on to
+  // a CRC worker. The promise gives the split's end, { done, headerSize, missions: [{ name,
+  // start, end }], crcs }, once every CRC is in; { abandoned: true } once a newer split has
+  // taken its place; or { error } if a worker or the page itself went wrong, which ends the
+  // split there.
+  function inWorkers(file, split, onProgress) {
+    const { splitter, crcWorkers } = workers;
+    return new Promise((resolve) => {
+      // Blocks handed to a CRC worker, and those whose CRCs are in.
+      let toSum = 0;
+      let summed = 0;
+      let failed = false;
+      let ended = null;
+      let over = false;
+      const runs = new Map();
+      const reader = openReader(file);
+      const finish = (result) => {
+        if (over) {
+          return;
+        }
+        over = true;
+        listener = crcListener = () => {};
+        abandon = () => {};
+        reader.stop();
+        resolve(result);
+      };
+      abandon = () => finish({ abandoned: true });
+      // Whatever goes wrong in a handler ends the split with it, rather than leave it waiting.
+      const guarded = (handle) => (data) => {
+        try {
+          if (data.error) {
+            throw new Error(data.error);
+          }
+          handle(data);
+        } catch (error) {
+          finish({ error });
+        }
+      };
+      const settle = () => {
+        if (ended && summed === toSum) {
+          // Every block is summed and given back: the next split reads into the same buffers.
+          if (!failed) {
+            reader.keepBuffers();
+          }
+          finish({ ...ended, crcs: crcsOf(ended.missions, runs) });
+        }
+      };
+      listener = guarded((data) => {
+        if (data.failed) {
+          failed = true;
+          // No block is read after the one the run failed on.
+          reader.stop();
+        }
+        if (data.block) {
+          crcWorkers[toSum % crcWorkers.length].postMessage({ block: data.block, split }, [data.block.bytes]);
+          toSum += 1;
+        }
+        for (const run of data.tail ?? []) {
+          runs.set(run.at, run);
+        }
+        if (data.fed !== undefined) {
+          onProgress(data.fed);
+        }
+        if (data.end) {
+          ended = data.end;
+          settle();
+        }
+      });
+      crcListener = guarded((data) => {
+        reader.giveBack(data.bytes);
+        summed += 1;
+        for (const run of data.segments) {
+          runs.set(run.at, run);
+        }
+        settle();
+      });
+      splitter.postMessage({ start: true, split });
+      (async () => {
+        for (;;) {
+          let block;
+          try {
+            block = await reader.next();
+          } catch (error) {
+            console.warn(String(error));
+            if (!over) {
+              splitter.postMessage({ inputFailed: true, split });
+            }
+            return;
+          }
+          if (over) {
+            return;
+          }
+          if (block === null) {
+            break;
+          }
+          splitter.postMessage({ bytes: block.bytes, size: block.size, split }, [block.bytes]);
+        }
+        splitter.postMessage({ finish: true, split });
+      })().catch((error) => finish({ error }));
+    });
+  }
+
+  return {
+    // Runs the console tool's run on `file`, abandoning the split before it; `onProgress`
+    // gets how many bytes the splitter has taken so far. Gives { done, headerSize, missions }
+    // (a Missions), { abandoned: true } once a newer split has taken its place, { error,
+    // usable } if a worker or the page went wrong, none of its missions kept, and usable
+    // whether fresh workers take the next file, or { unusable: true } if none could be made
+    // after a split before it went wrong.
+    async split(file, onProgress) {
+      abandon();
+      const split = ++number;
+      if (restarting && !(await restarting)) {
+        return { unusable: true };
+      }
+      if (split !== number) {
+        return { abandoned: true };
+      }
+      const ended = await inWorkers(file, split, onProgress);
+      if (ended.error) {
+        console.warn(String(ended.error));
+        restarting = restart();
+        const usable = await restarting;
+        return split === number ? { error: ended.error, usable } : { abandoned: true };
+      }
+      if (ended.abandoned) {
+        return ended;
+      }
+      return { done: ended.done, headerSize: ended.headerSize, missions: new Missions(ended.missions, ended.crcs) };
+    },
+    // The run says that the missions could not be kept or saved.
+    destinationFailed() {
+      workers.splitter.postMessage({ destinationFailed: true });
+    },
+  };
+}
