@@ -1,13 +1,7 @@
-// Closing a descriptor or handle, and the last system error, on POSIX and on Windows.
+// Windows: closing a handle, the last system error and its reason in the user's language.
 #include "files/native_handle.hpp"
 
-#include <cerrno>
-
-#ifdef _WIN32
 #include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace tavrelin {
 
@@ -15,25 +9,16 @@ std::error_code NativeHandle::close() {
     if (!isOpen()) {
         return {};
     }
-#ifdef _WIN32
     const bool closed = CloseHandle(value_) != 0;
-#else
-    const bool closed = ::close(value_) == 0;
-#endif
     value_ = kNone;
     return closed ? std::error_code{} : lastSystemError();
 }
 
 std::error_code lastSystemError() {
-#ifdef _WIN32
     return {static_cast<int>(GetLastError()), std::system_category()};
-#else
-    return {errno, std::system_category()};
-#endif
 }
 
 std::string systemReason(std::error_code error) {
-#ifdef _WIN32
     if (error.category() == std::system_category()) {
         wchar_t* text = nullptr;
         const DWORD length = FormatMessageW(
@@ -54,7 +39,6 @@ std::string systemReason(std::error_code error) {
             return utf8;
         }
     }
-#endif
     return error.message();
 }
 
