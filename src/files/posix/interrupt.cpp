@@ -1,43 +1,27 @@
-// Signal and console control handlers that remove the one unfinished mission file and the lock file.
+// POSIX: signal handlers that remove the one unfinished mission file and the lock file.
 #include "files/interrupt.hpp"
 
-#include <atomic>
-#include <cstring>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <csignal>
-#endif
+#include <cstring>
 
 namespace tavrelin::interrupt {
 namespace {
 
-#ifdef _WIN32
-struct FileToRemove {
-    wchar_t path[32768];
-};
-#else
 struct FileToRemove {
     int directory;
     char name[NAME_MAX + 1];
 };
-#endif
 
 // Two buffers: the next file is written into the one the handler is not looking at, and
 // only then published. The handler reads what is published once.
 FileToRemove buffers[2];
 int spare = 0;
 
-#ifdef _WIN32
-// The control handler runs on a thread of its own: it reads an atomic, which must take no lock.
-std::atomic<const FileToRemove*> watched{nullptr};
-static_assert(std::atomic<const FileToRemove*>::is_always_lock_free);
-#else
 struct LockFile {
     int directory;
     const char* name;
@@ -51,38 +35,7 @@ LockFile lockFile;
 // before them.
 volatile std::sig_atomic_t watchedBuffer = -1;
 volatile std::sig_atomic_t lockHeld = 0;
-#endif
 
-#ifdef _WIN32
-// A critical section, not an SRW lock, which Windows XP lacks. Made before main, so before
-// any handler can run. On XP, EnterCriticalSection may raise an exception when memory is low
-// unless the section's event exists beforehand: the spin count's high bit makes it here.
-struct HandlerSection {
-    CRITICAL_SECTION section{};
-    HandlerSection() {
-        if (!InitializeCriticalSectionAndSpinCount(&section, 0x80000000)) {
-            InitializeCriticalSection(&section);
-        }
-    }
-};
-HandlerSection handlerSection;
-
-BOOL WINAPI onControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
-        return FALSE;
-    }
-    // Never left: the process ends while it holds the section, and the run's thread never
-    // moves on.
-    EnterCriticalSection(&handlerSection.section);
-    if (const FileToRemove* file = watched.load()) {
-        DeleteFileW(file->path);
-    }
-    // The status Windows gives a process that Ctrl-C ends. TerminateProcess, not ExitProcess:
-    // the run's thread may hold a lock of the C runtime that DLL detach would wait for.
-    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-    return TRUE;
-}
-#else
 // Every signal whose default action ends the process, but SIGKILL, which cannot be caught,
 // and SIGPIPE and SIGXFSZ, which the run ignores; the real-time signals as well. Those a
 // program's own fault raises (SIGSEGV and its kin) are here too: the file goes, and then
@@ -139,14 +92,10 @@ extern "C" void onSignal(int signal) {
     sigaction(signal, &fallback, nullptr);
     raise(signal);
 }
-#endif
 
 }  // namespace
 
 void install() {
-#ifdef _WIN32
-    SetConsoleCtrlHandler(onControl, TRUE);
-#else
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -166,34 +115,8 @@ void install() {
             sigaction(signal, &action, nullptr);
         }
     });
-#endif
 }
 
-#ifdef _WIN32
-void watch(const std::filesystem::path& path) {
-    const std::wstring& name = path.native();
-    if (name.size() >= sizeof FileToRemove::path / sizeof(wchar_t)) {
-        unwatch();
-        return;
-    }
-    FileToRemove& buffer = buffers[spare];
-    std::memcpy(buffer.path, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
-    watched.store(&buffer);
-    spare ^= 1;
-}
-
-void unwatch() {
-    watched.store(nullptr);
-}
-
-HandlerLock::HandlerLock() {
-    EnterCriticalSection(&handlerSection.section);
-}
-
-HandlerLock::~HandlerLock() {
-    LeaveCriticalSection(&handlerSection.section);
-}
-#else
 void watch(int directory, const char* name) {
     const std::size_t size = std::strlen(name);
     if (size >= sizeof FileToRemove::name) {
@@ -224,6 +147,5 @@ void unwatchLock() {
 
 HandlerLock::HandlerLock() = default;
 HandlerLock::~HandlerLock() = default;
-#endif
 
 }  // namespace tavrelin::interrupt
