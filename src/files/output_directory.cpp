@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "files/interrupt.hpp"
-#include "files/retry_while_held.hpp"
 #include "files/temporary_name.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "files/win/retry_while_held.hpp"
 #else
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,6 @@
 // Windows: waiting out a file that a virus scanner or the search indexer holds for a moment.
 #pragma once
 
-#ifdef _WIN32
 #include <windows.h>
 
 #include <algorithm>
@@ -43,4 +42,3 @@ bool retryWhileHeldBriefly(const wchar_t* target, Attempt attempt) {
 }
 
 }  // namespace tavrelin
-#endif

@@ -1,0 +1,92 @@
+// Windows: creating, writing, renaming and removing a mission file's temporary.
+#include "files/mission_file.hpp"
+
+#include <windows.h>
+
+#include "files/interrupt.hpp"
+#include "files/win/retry_while_held.hpp"
+
+namespace tavrelin {
+namespace {
+
+// What a player may set on a mission in Explorer, and writing over it would keep. Read-only
+// refuses the replacement instead; archive is set on the new file, as a write sets it.
+constexpr DWORD kHandedOnAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+}  // namespace
+
+std::error_code MissionFile::createTemporary(bool& taken) {
+    const interrupt::HandlerLock handlerLock;
+    // Watched before it exists, so that no moment is left in which an interruption would
+    // leave it behind. Exclusive creation: whatever stands at the temporary name, a link
+    // included, makes it fail.
+    const std::filesystem::path temporary = directory_->pathOf(temporary_);
+    interrupt::watch(temporary);
+    retryWhileHeldBriefly(temporary.c_str(), [&] {
+        // Delete sharing lets the file be renamed, or removed on an interruption, while this
+        // handle is open.
+        const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file_.reset(handle != INVALID_HANDLE_VALUE ? handle : NativeHandle::kNone);
+        return file_.isOpen();
+    });
+    if (file_.isOpen()) {
+        return {};
+    }
+    const std::error_code ec = lastSystemError();
+    // A directory at the name refuses access rather than saying it exists.
+    taken = ec.value() == ERROR_FILE_EXISTS || ec.value() == ERROR_ALREADY_EXISTS ||
+            (ec.value() == ERROR_ACCESS_DENIED && GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES);
+    interrupt::unwatch();
+    return ec;
+}
+
+// Not const, though only the file changes: writing is what the object is for.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+std::error_code MissionFile::writeOut(const std::uint8_t* data, std::size_t size) {
+    while (size != 0) {
+        const DWORD chunk = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : (DWORD{1} << 30);
+        DWORD written = 0;
+        if (WriteFile(file_.get(), data, chunk, &written, nullptr) == 0) {
+            return lastSystemError();
+        }
+        // A driver that takes nothing and reports no error would otherwise be asked for ever.
+        if (written == 0) {
+            return std::make_error_code(std::errc::io_error);
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+// The rename onto the final name, refused when a file there may not be written: a player's
+// read-only mission is kept, as an editor would keep it. Root may write any file and is not
+// refused. A link there is replaced, never followed.
+std::error_code MissionFile::replaceFinal() {
+    const std::filesystem::path target = directory_->pathOf(name_);
+    const std::filesystem::path temporary = directory_->pathOf(temporary_);
+    // Wine's MoveFileExW replaces a read-only file, and Windows' refusal of one or of a
+    // directory is no reason to wait.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool file = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    if (file && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return {ERROR_ACCESS_DENIED, std::system_category()};
+    }
+    // Set on the closed file by its name: the handle's own call is missing before Vista.
+    if (file && (attributes & kHandedOnAttributes) != 0) {
+        SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_ARCHIVE | (attributes & kHandedOnAttributes));
+    }
+    if (!retryWhileHeldBriefly(target.c_str(), [&] {
+            return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        })) {
+        return lastSystemError();
+    }
+    return {};
+}
+
+void MissionFile::removeTemporary() {
+    DeleteFileW(directory_->pathOf(temporary_).c_str());
+}
+
+}  // namespace tavrelin
