@@ -1,0 +1,189 @@
+// POSIX: MISSIONS opened, locked with flock, and cleared of what a killed run left in it.
+#include "files/output_directory.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "files/interrupt.hpp"
+#include "files/temporary_name.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tavrelin {
+namespace {
+
+// A descriptor that only reaches the directory, for a directory that cannot be read.
+#ifdef O_PATH
+constexpr int kWriteOnlyDirectory = O_PATH;
+#else
+constexpr int kWriteOnlyDirectory = O_SEARCH;
+#endif
+
+}  // namespace
+
+std::error_code OutputDirectory::open(const fs::path& path) {
+    path_ = path;
+    const char* const name = path.empty() ? "." : path.c_str();
+    directory_.reset(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory_.isOpen() && errno == EACCES) {
+        // Write and search permission are enough to make files in it.
+        directory_.reset(::open(name, kWriteOnlyDirectory | O_DIRECTORY | O_CLOEXEC));
+    }
+    struct stat status {};
+    if (!directory_.isOpen() || ::fstat(directory_.get(), &status) != 0) {
+        return lastSystemError();
+    }
+    groupOfNewFiles_ = (status.st_mode & S_ISGID) != 0 ? status.st_gid : ::getegid();
+    creationMask_ = ::umask(0);
+    ::umask(creationMask_);
+    return {};
+}
+
+std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    bool told = false;
+    const auto wait = [&] {
+        if (!told && Clock::now() - started >= std::chrono::seconds(1)) {
+            told = true;
+            waiting();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    const int directory = directory_.get();
+    constexpr int kOpen = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    for (;;) {
+        // Let go of a file tried before first, so that no close comes between an open and
+        // its errno.
+        lockFile_.reset(NativeHandle::kNone);
+        bool created = true;
+        lockFile_.reset(::openat(directory, kLockName, O_RDWR | O_CREAT | O_EXCL | kOpen, 0666));
+        if (!lockFile_.isOpen() && errno == EEXIST) {
+            created = false;
+            lockFile_.reset(::openat(directory, kLockName, O_RDWR | kOpen));
+            if (!lockFile_.isOpen() && errno == EACCES) {
+                // Another user's lock file: a local file system locks it opened for reading.
+                lockFile_.reset(::openat(directory, kLockName, O_RDONLY | kOpen));
+            }
+            if (!lockFile_.isOpen() && errno == ENOENT) {
+                continue;  // removed in between by the run that held it
+            }
+        }
+        // No file may be made here (a read-only directory), or something else stands at
+        // the name (a directory, a link, which is not followed): no lock.
+        struct stat opened {};
+        if (!lockFile_.isOpen() || ::fstat(lockFile_.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            lockFile_.reset(NativeHandle::kNone);
+            return {};
+        }
+        // Tried without blocking for a second, so that a run stopped with Ctrl-Z in another
+        // terminal can be named; then blocking.
+        int error = 0;
+        for (int operation = LOCK_EX | LOCK_NB;;) {
+            if (::flock(lockFile_.get(), operation) == 0) {
+                error = 0;
+                break;
+            }
+            error = errno;
+            if (error == EINTR) {
+                continue;
+            }
+            if (error == EWOULDBLOCK && operation != LOCK_EX) {
+                wait();
+                if (told) {
+                    operation = LOCK_EX;
+                }
+                continue;
+            }
+            break;
+        }
+        // NFS: the file was removed on the server by the run that held it.
+        if (error == ESTALE) {
+            continue;
+        }
+        if (error != 0) {
+            if (created) {
+                removeLockFile();
+            }
+            lockFile_.reset(NativeHandle::kNone);
+            // NFS refuses an exclusive lock on a file opened for reading with EBADF; other
+            // file systems have no locks at all.
+            const bool noLocks = error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP ||
+                                 error == ENOSYS || error == EINVAL;
+            return noLocks ? std::error_code{} : std::error_code{error, std::system_category()};
+        }
+        // The run that held the lock removed the file as it let go, and another run may
+        // have made a new one since: a lock on a file that is no longer at the name holds
+        // nothing.
+        struct stat named {};
+        if (::fstatat(directory, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            interrupt::watchLock(directory, kLockName);
+            locked_ = true;
+            return {};
+        }
+    }
+}
+
+OutputDirectory::~OutputDirectory() {
+    if (locked_) {
+        // Unwatched first: once the file is gone, the name may be the next run's lock.
+        interrupt::unwatchLock();
+        removeLockFile();
+    }
+}
+
+void OutputDirectory::removeLockFile() const {
+    // Only while the name is still this file.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(lockFile_.get(), &held) == 0 &&
+        ::fstatat(directory_.get(), kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+        ::unlinkat(directory_.get(), kLockName, 0);
+    }
+}
+
+void OutputDirectory::removeStaleTemporaries() const {
+    // Without the lock another run may be writing here, and its file is no leftover.
+    if (!locked_) {
+        return;
+    }
+    const auto isStale = [](const fs::path::string_type& native) {
+        // Compared as ASCII: no other name can be one of the tool's.
+        std::string ascii;
+        for (const auto c : native) {
+            const auto code = static_cast<std::make_unsigned_t<fs::path::value_type>>(c);
+            ascii += code < 0x80 ? static_cast<char>(code) : '\0';
+        }
+        return isTemporaryName(ascii);
+    };
+    // A descriptor of its own: closedir() closes the one it reads.
+    DIR* const listing = fdopendir(::openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(listing)) {
+        if (isStale(entry->d_name)) {
+            stale.emplace_back(entry->d_name);
+        }
+    }
+    closedir(listing);
+    for (const std::string& name : stale) {
+        // unlinkat removes a link itself, never its target.
+        ::unlinkat(directory_.get(), name.c_str(), 0);
+    }
+}
+
+}  // namespace tavrelin
