@@ -1,22 +1,26 @@
-// A split's missions: each one's name, where it starts and ends in the chosen file, and its CRC-32.
+// A split's missions, as a few numbers each: where each starts and ends in the chosen file, its CRC-32 and its name's bytes.
+
+const decoder = new TextDecoder();
 
 export class Missions {
-  // `list` as the split worker gives it, [{ name, start, end }], and `crcs` each one's CRC-32.
-  constructor(list = [], crcs = []) {
+  // `list` as the split worker gives it ({ count, starts, ends, names, nameEnds }, see
+  // MissionList in split_worker.js) and `crcs`, a Uint32Array of each one's CRC-32.
+  constructor(list = { count: 0, starts: [], ends: [], names: new Uint8Array(0), nameEnds: [] }, crcs = new Uint32Array(0)) {
     this.list = list;
     this.crcs = crcs;
   }
   get count() {
-    return this.list.length;
+    return this.list.count;
   }
   name(index) {
-    return this.list[index].name;
+    const { names, nameEnds } = this.list;
+    return decoder.decode(names.subarray(index === 0 ? 0 : nameEnds[index - 1], nameEnds[index]));
   }
   start(index) {
-    return this.list[index].start;
+    return this.list.starts[index];
   }
   end(index) {
-    return this.list[index].end;
+    return this.list.ends[index];
   }
   size(index) {
     return this.end(index) - this.start(index);

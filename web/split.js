@@ -35,18 +35,59 @@ async function startWorkers() {
   }
 }
 
-// Each mission's CRC-32, from the CRCs of the runs of its bytes between block edges and
-// the places where missions start and end, keyed by where each run starts.
-function crcsOf(missions, runs) {
-  return missions.map((mission) => {
-    let crc = 0;
-    for (let at = mission.start; at < mission.end; ) {
-      const run = runs.get(at);
-      crc = tavrelinZip.crc32Combine(crc, run.crc, run.size);
-      at += run.size;
+// The CRC-32s of the runs of the file's bytes between block edges and the places where
+// missions start and end, as the workers give them, in any order: where each run starts, its
+// size and its CRC, in arrays of numbers.
+class Runs {
+  constructor() {
+    this.count = 0;
+    this.at = new Float64Array(1024);
+    this.size = new Float64Array(1024);
+    this.crc = new Uint32Array(1024);
+  }
+  // Adds `runs` as the split worker gives them: { at, size, crc }, arrays of numbers.
+  add(runs) {
+    const count = this.count + runs.at.length;
+    if (count > this.at.length) {
+      for (const field of ["at", "size", "crc"]) {
+        const larger = new this[field].constructor(Math.max(count, 2 * this.at.length));
+        larger.set(this[field]);
+        this[field] = larger;
+      }
     }
-    return crc;
-  });
+    for (const field of ["at", "size", "crc"]) {
+      this[field].set(runs[field], this.count);
+    }
+    this.count = count;
+  }
+  // Each mission's CRC-32 (`list` as the split worker gives it, in the file's order), joined
+  // from the runs of its bytes in order. A mission ends with the next one's mark, so the two
+  // share a run. Throws if a run is missing.
+  crcsOf(list) {
+    const { at, size, crc, count } = this;
+    const order = new Uint32Array(count);
+    order.forEach((_, index) => (order[index] = index));
+    order.sort((a, b) => at[a] - at[b]);
+    const crcs = new Uint32Array(list.count);
+    let first = 0;
+    for (let mission = 0; mission < list.count; mission++) {
+      const start = list.starts[mission];
+      while (first < count && at[order[first]] < start) {
+        first += 1;
+      }
+      let joined = 0;
+      for (let next = first, place = start; place < list.ends[mission]; next++) {
+        const run = order[next];
+        if (next >= count || at[run] !== place) {
+          throw new Error(`no CRC-32 for the bytes at ${place}`);
+        }
+        joined = tavrelinZip.crc32Combine(joined, crc[run], size[run]);
+        place += size[run];
+      }
+      crcs[mission] = joined;
+    }
+    return crcs;
+  }
 }
 
 // A worker's uncaught error ends the split under way.
@@ -106,8 +147,8 @@ export async function startSplitter(onText) {
   }
 
   // Splits `file` in the workers: each block read goes to the splitter, which passes it on to
-  // a CRC worker. The promise gives the split's end, { done, headerSize, missions: [{ name,
-  // start, end }], crcs }, once every CRC is in; { abandoned: true } once a newer split has
+  // a CRC worker. The promise gives the split's end, { done, headerSize, missions, crcs }
+  // (the missions as the split worker gives them), once every CRC is in; { abandoned: true } once a newer split has
   // taken its place; or { error } if a worker or the page itself went wrong, which ends the
   // split there.
   function inWorkers(file, split, onProgress) {
@@ -119,7 +160,7 @@ export async function startSplitter(onText) {
       let failed = false;
       let ended = null;
       let over = false;
-      const runs = new Map();
+      const runs = new Runs();
       const reader = openReader(file);
       const finish = (result) => {
         if (over) {
@@ -149,7 +190,7 @@ export async function startSplitter(onText) {
           if (!failed) {
             reader.keepBuffers();
           }
-          finish({ ...ended, crcs: crcsOf(ended.missions, runs) });
+          finish({ ...ended, crcs: runs.crcsOf(ended.missions) });
         }
       };
       listener = guarded((data) => {
@@ -162,8 +203,8 @@ export async function startSplitter(onText) {
           crcWorkers[toSum % crcWorkers.length].postMessage({ block: data.block, split }, [data.block.bytes]);
           toSum += 1;
         }
-        for (const run of data.tail ?? []) {
-          runs.set(run.at, run);
+        if (data.tail) {
+          runs.add(data.tail);
         }
         if (data.fed !== undefined) {
           onProgress(data.fed);
@@ -176,9 +217,7 @@ export async function startSplitter(onText) {
       crcListener = guarded((data) => {
         reader.giveBack(data.bytes);
         summed += 1;
-        for (const run of data.segments) {
-          runs.set(run.at, run);
-        }
+        runs.add(data.segments);
         settle();
       });
       splitter.postMessage({ start: true, split });

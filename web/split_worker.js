@@ -19,18 +19,71 @@ const PIECE_SIZE = 256 << 10;
 // split it has abandoned. It answers with { text } whenever the run has said something; after
 // each block with { block: { bytes, at, size, cuts } }, the block handed on for its CRCs: its
 // first `size` bytes, where `cuts` are the places in them where missions start or end; with
-// { fed } (bytes fed so far); with { tail: [{ at, size, crc }] }, the CRCs of the bytes it
-// kept back before; with { failed: true } if the run has failed on a block; with
+// { fed } (bytes fed so far); with { tail: { at, size, crc } }, the CRCs of the bytes it
+// kept back before, as crcs() gives them; with { failed: true } if the run has failed on a block; with
 // { error } if the worker itself went wrong (the page ends the split); and once per split
-// with { end: { done, headerSize, missions: [{ name, start, end }] } }.
+// with { end: { done, headerSize, missions: { count, starts, ends, names, nameEnds } } }: the
+// missions as numbers (see MissionList), their buffers transferred.
 //
-// A CRC worker is sent { block, split } and answers { segments: [{ at, size, crc }], split },
-// the CRC-32 of the block's first `size` bytes between each of its cuts, or { error, split };
+// A CRC worker is sent { block, split } and answers { segments: { at, size, crc }, split },
+// the CRC-32 of the block's first `size` bytes between each of its cuts (see crcs()), or
+// { error, split };
 // either way with { bytes }, the block's buffer given back to the page to be read into again.
+// The missions of a split as a few numbers each in arrays of numbers, rather than an object
+// each, so that what a mission costs stays a few dozen bytes however many there are. Mission i starts at starts[i] and ends at ends[i] in the file, and its name is the
+// UTF-8 bytes of names from nameEnds[i - 1] (0 for the first) to nameEnds[i].
+class MissionList {
+  constructor() {
+    this.count = 0;
+    this.starts = new Float64Array(256);
+    this.ends = new Float64Array(256);
+    this.nameEnds = new Uint32Array(256);
+    this.names = new Uint8Array(4096);
+    this.nameSize = 0;
+  }
+  static grown(array, size) {
+    if (size <= array.length) {
+      return array;
+    }
+    const larger = new array.constructor(Math.max(size, 2 * array.length));
+    larger.set(array);
+    return larger;
+  }
+  // Adds a mission whose name is the bytes of `heap` from `name` to the first 0.
+  add(heap, name, start, end) {
+    const index = this.count++;
+    this.starts = MissionList.grown(this.starts, this.count);
+    this.ends = MissionList.grown(this.ends, this.count);
+    this.nameEnds = MissionList.grown(this.nameEnds, this.count);
+    let length = 0;
+    while (heap[name + length] !== 0) {
+      length += 1;
+    }
+    this.names = MissionList.grown(this.names, this.nameSize + length);
+    // Byte by byte: a view of the name for set() would be an object made per mission.
+    for (let byte = 0; byte < length; byte++) {
+      this.names[this.nameSize++] = heap[name + byte];
+    }
+    this.starts[index] = start;
+    this.ends[index] = end;
+    this.nameEnds[index] = this.nameSize;
+  }
+  // The list as the page takes it, and the buffers to transfer.
+  take() {
+    const list = {
+      count: this.count,
+      starts: this.starts.slice(0, this.count),
+      ends: this.ends.slice(0, this.count),
+      nameEnds: this.nameEnds.slice(0, this.count),
+      names: this.names.slice(0, this.nameSize),
+    };
+    return [list, [list.starts.buffer, list.ends.buffer, list.nameEnds.buffer, list.names.buffer]];
+  }
+}
 createTavrelin().then(
   (tavrelin) => {
     let split = null;
-    let missions = [];
+    let missions = new MissionList();
     let cuts = [];
     let name = null;
     let fed = 0;
@@ -39,6 +92,8 @@ createTavrelin().then(
     // known only once more is: those bytes, as many as the splitter says are unsettled, are
     // kept back, a copy, and summed here then, while the rest of the block goes on at once.
     let tail = null;
+    // `name` is the address of the mission's name in the WebAssembly's memory, where it stays
+    // until the next mission begins.
     tavrelin.onMissionBegin = (begun, start) => {
       name = begun;
       cuts.push(start);
@@ -46,7 +101,7 @@ createTavrelin().then(
     // A mission ends with the next one's mark, so the two overlap: the CRC runs are cut where
     // each starts and where each ends.
     tavrelin.onMissionCommit = (start, size) => {
-      missions.push({ name, start, end: start + size });
+      missions.add(tavrelin.HEAPU8, name, start, start + size);
       cuts.push(start + size);
       name = null;
     };
@@ -131,34 +186,45 @@ createTavrelin().then(
     function end(done) {
       sumTail();
       say();
-      postMessage({ end: { done, headerSize: tavrelin._tavrelinHeaderSize(), missions }, split });
-      missions = [];
+      const [list, buffers] = missions.take();
+      postMessage({ end: { done, headerSize: tavrelin._tavrelinHeaderSize(), missions: list }, split }, buffers);
+      missions = new MissionList();
     }
 
+    // The CRC-32s of the block's first `size` bytes between each of its cuts, as arrays of
+    // numbers: run i starts at at[i] in the file, is size[i] bytes long and has CRC crc[i].
+    // Each piece of the block goes into the WebAssembly's buffer once, for all the runs in it.
     function crcs({ bytes, at, size, cuts: inside }) {
-      if (size === 0) {
-        return [];
-      }
+      const end = at + size;
+      const edges = size === 0 ? [] : [...new Set(inside.filter((cut) => cut > at && cut < end)), end].sort((a, b) => a - b);
+      const runs = { at: new Float64Array(edges.length), size: new Float64Array(edges.length), crc: new Uint32Array(edges.length) };
       const view = new Uint8Array(bytes, 0, size);
       const buffer = tavrelin._tavrelinBuffer(PIECE_SIZE);
-      const segments = [];
-      const end = at + size;
-      const edges = [...new Set(inside.filter((cut) => cut > at && cut < end)), end].sort((a, b) => a - b);
+      let run = 0;
       let from = at;
-      for (const to of edges) {
-        let crc = 0;
-        for (let offset = from - at; offset < to - at; offset += PIECE_SIZE) {
-          const piece = view.subarray(offset, Math.min(offset + PIECE_SIZE, to - at));
-          tavrelin.HEAPU8.set(piece, buffer);
-          crc = tavrelin._tavrelinCrc32(piece.length, crc);
+      let crc = 0;
+      for (let offset = 0; offset < size; offset += PIECE_SIZE) {
+        const pieceEnd = Math.min(offset + PIECE_SIZE, size);
+        tavrelin.HEAPU8.set(view.subarray(offset, pieceEnd), buffer);
+        for (let place = offset; place < pieceEnd; ) {
+          const runEnd = edges[run] - at;
+          const upTo = Math.min(runEnd, pieceEnd);
+          crc = tavrelin._tavrelinCrc32(place - offset, upTo - place, crc);
           if (crc < 0) {
-            throw new Error(`a piece of ${piece.length} bytes is past the CRC's buffer`);
+            throw new Error(`${upTo - place} bytes at ${place - offset} are past the CRC's buffer`);
+          }
+          place = upTo;
+          if (upTo === runEnd) {
+            runs.at[run] = from;
+            runs.size[run] = edges[run] - from;
+            runs.crc[run] = crc;
+            from = edges[run];
+            run += 1;
+            crc = 0;
           }
         }
-        segments.push({ at: from, size: to - from, crc });
-        from = to;
       }
-      return segments;
+      return runs;
     }
 
     onmessage = ({ data }) => {
@@ -178,7 +244,7 @@ createTavrelin().then(
       }
       try {
         if (data.start) {
-          missions = [];
+          missions = new MissionList();
           cuts = [];
           name = null;
           tail = null;

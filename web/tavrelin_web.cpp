@@ -24,8 +24,9 @@
 namespace {
 
 // clang-format off
+// The name goes as its address: the worker copies its bytes, with no string made per mission.
 EM_JS(void, pageMissionBegin, (const char* name, double start), {
-    Module.onMissionBegin(UTF8ToString(name), start);
+    Module.onMissionBegin(name, start);
 });
 EM_JS(void, pageMissionCommit, (double start, double size), {
     Module.onMissionCommit(start, size);
@@ -169,15 +170,16 @@ EMSCRIPTEN_KEEPALIVE std::size_t tavrelinUnsettled() {
     return session ? session->run.unsettled() : 0;
 }
 
-// The CRC-32 of bytes whose CRC so far is `before`, followed by the buffer's first `size`.
+// The CRC-32 of bytes whose CRC so far is `before`, followed by the `size` bytes of the
+// buffer from `offset`, so that a piece copied in once serves every run that lies in it.
 // It goes as a double: a uint32 would reach JavaScript as a negative number; -1 says that
-// `size` is past the buffer, where a CRC of fewer bytes would go into the ZIP unnoticed.
-EMSCRIPTEN_KEEPALIVE double tavrelinCrc32(std::size_t size, std::uint32_t before) {
-    if (size > block.size()) {
+// the bytes are past the buffer, where a CRC of fewer bytes would go into the ZIP unnoticed.
+EMSCRIPTEN_KEEPALIVE double tavrelinCrc32(std::size_t offset, std::size_t size, std::uint32_t before) {
+    if (offset > block.size() || size > block.size() - offset) {
         return -1;
     }
     tavrelin::Crc32 crc(before);
-    crc.update(block.data(), size);
+    crc.update(block.data() + offset, size);
     return crc.value();
 }
 
