@@ -1,9 +1,16 @@
-// The list of missions: a row for each, its name a button that saves that mission.
-import { numbers } from "./words.js";
+// The list of missions: a row for each of the first LISTED, its name a button that saves that mission, and a line for the rest.
+import { count, MISSIONS, numbers } from "./words.js";
 
 const table = document.querySelector("#missions");
 const list = document.querySelector("#missions tbody");
 const help = document.querySelector("#missions-help");
+const more = document.querySelector("#missions-more");
+
+// The list holds at most this many rows, whatever the count, so that what it costs is
+// bounded (in Chromium a row cost some 18 KB: 50,000 took 900 MiB and 8 s to lay out); a line
+// after them says how many more there are, all in MISSIONS.zip. A game's file holds a few
+// hundred missions at most.
+const LISTED = 1000;
 
 // The first rows go in at once and the rest a batch at a time after, so that laying out
 // thousands of rows (0.06 to 0.25 s for 2,000 in each engine) does not hold up the end of
@@ -16,9 +23,10 @@ let listing = 0;
 // Lists `missions` (see missions.js) in place of the rows before. The promise gives true once
 // every row is in, false if a later list replaced it.
 export function listMissions(missions) {
+  const listed = Math.min(missions.count, LISTED);
   const rowsOf = (from, to) => {
     const rows = document.createDocumentFragment();
-    for (let index = from; index < Math.min(to, missions.count); index++) {
+    for (let index = from; index < Math.min(to, listed); index++) {
       const row = document.createElement("tr");
       const name = document.createElement("td");
       const save = document.createElement("button");
@@ -37,16 +45,20 @@ export function listMissions(missions) {
   const generation = ++listing;
   list.replaceChildren(rowsOf(0, FIRST_ROWS));
   table.hidden = help.hidden = missions.count === 0;
+  const rest = missions.count - listed;
+  more.textContent =
+    rest > 0 ? `The list shows the first ${numbers.format(listed)} of the ${count(missions.count, "mission", "missions")}; ${MISSIONS}.zip holds them all.` : "";
+  more.hidden = rest === 0;
   return new Promise((resolve) => {
-    const more = (from) => {
-      if (generation !== listing || from >= missions.count) {
+    const batch = (from) => {
+      if (generation !== listing || from >= listed) {
         resolve(generation === listing);
         return;
       }
       list.append(rowsOf(from, from + ROWS_PER_BATCH));
-      setTimeout(() => more(from + ROWS_PER_BATCH));
+      setTimeout(() => batch(from + ROWS_PER_BATCH));
     };
-    setTimeout(() => more(FIRST_ROWS));
+    setTimeout(() => batch(FIRST_ROWS));
   });
 }
 
