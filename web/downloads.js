@@ -3,14 +3,15 @@
 import { say } from "./view.js";
 import { MISSIONS } from "./words.js";
 
-// Each split's MISSIONS.zip is built once the split's first rows are in, in a worker where
-// the browser allows one: in Chromium every slice of a file costs a trip to the browser
-// process (about 0.2 ms), which on thousands of missions would hold up the page. Building
-// it while the file is read would slow the reading down by as much.
+// MISSIONS.zip is built when Download is clicked, in a worker where the browser allows one:
+// in Chromium every slice of a file costs a trip to the browser process (about 0.2 ms), which
+// on thousands of missions would hold up the page. It is not built ahead: a Blob of a part
+// per header and per mission cost Chromium about 1 KB a mission for as long as it lived
+// (50 MiB for 50,000), where the page's own missions cost a few dozen bytes each.
 let zipWorker = null;
 let zips = 0;
 
-// Starts the worker, once the page can split, so that it is ready by the first split's end.
+// Starts the worker, once the page can split, so that it is ready by the first Download.
 export function startZipWorker() {
   zipWorker = zipWorkerState();
 }
@@ -47,7 +48,7 @@ postMessage({ ready: true });`;
 
 // The ZIP of `missions` (a Missions) of `file`, dated `when`, from the worker or, where there
 // is none, from the page.
-export function zipOf(file, missions, when) {
+function zipOf(file, missions, when) {
   const entries = Array.from({ length: missions.count }, (_, index) => {
     const mission = missions.at(index);
     return { ...mission, name: `${MISSIONS}/${mission.name}` };
@@ -86,15 +87,16 @@ async function stillReadable(file) {
   }
 }
 
-// Saves the ZIP of `shown`, the split shown when Download was clicked ({ file, zip }, its
-// ZIP's promise), whatever is split after; stillShown() says whether it is shown yet.
+// Saves the ZIP of `shown`, the split shown when Download was clicked ({ file, missions,
+// when }, `when` the time its entries are dated), whatever is split after; stillShown() says
+// whether it is shown yet.
 export async function saveZip(shown, stillShown) {
-  const { file, zip } = shown;
+  const { file, missions, when } = shown;
   if (!(await stillReadable(file))) {
     return;
   }
   try {
-    saveBlob(await zip, `${MISSIONS}.zip`);
+    saveBlob(await zipOf(file, missions, when), `${MISSIONS}.zip`);
     // Said only beside the missions it holds: beside a later file's, the player would
     // unpack the wrong game's.
     if (stillShown()) {

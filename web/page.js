@@ -4,7 +4,7 @@
 // split.js runs one split at a time in the workers; missions.js holds a split's missions;
 // list.js lists them and view.js shows the rest; downloads.js saves MISSIONS.zip or one
 // mission; folder.js writes them into a folder. This module decides what the page does next.
-import { saveMission, saveZip, startZipWorker, zipOf } from "./downloads.js";
+import { saveMission, saveZip, startZipWorker } from "./downloads.js";
 import { folderOffered, writeFolder } from "./folder.js";
 import { listMissions, onMissionChosen } from "./list.js";
 import { noMissions } from "./missions.js";
@@ -41,8 +41,8 @@ if (splitter) {
 }
 
 function start(splitter) {
-  // The split whose missions are listed: { file, missions, zip }, a Missions and its ZIP's
-  // promise. Actions take it when they are clicked, so a later split does not change what
+  // The split whose missions are listed: { file, missions, when }, a Missions and the time
+  // its ZIP's entries are dated. Actions take it when they are clicked, so a later split does not change what
   // they save.
   let shown = null;
   // What the page is doing with the splitter or a folder ("split", "folder" or ""). A file
@@ -100,9 +100,7 @@ function start(splitter) {
       return;
     }
     const { done, headerSize, missions } = ended;
-    // The ZIP is begun once the first rows are on screen.
-    const zip = missions.count > 0 ? new Promise((resolve) => setTimeout(resolve)).then(() => zipOf(file, missions, when)) : null;
-    shown = { file, missions, zip };
+    shown = { file, missions, when };
     const listed = listMissions(missions);
     if (done) {
       if (missions.count === 0) {
