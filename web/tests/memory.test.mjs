@@ -1,4 +1,4 @@
-// The page's memory over the split of a 2 GiB file, in one engine: bounded by the blocks it allows in flight.
+// The page's memory over the split of 2 GiB of few and of many missions, in one engine: bounded by the blocks in flight, a few numbers a mission.
 import assert from "node:assert/strict";
 import { closeSync, openSync, readdirSync, readFileSync, rmSync, writeSync } from "node:fs";
 import { join } from "node:path";
@@ -46,55 +46,122 @@ function treeMemory(root) {
   return total;
 }
 
-// Chromium and Firefox are held to 128 MiB; WebKit's figure is printed.
+// Chromium and Firefox are held to 128 MiB over the few missions and to MANY_MORE more over
+// the many, Chromium to 128 MiB over those too; WebKit's figures are printed.
 const LIMIT = 128 * MiB;
+const MANY_MORE = 32 * MiB;
 
-test(`a 2 GiB file splits with the browser's memory grown by ${engine === "webkit" ? "an amount shown" : "at most 128 MiB"}`, { timeout: 600_000 }, async () => {
-  const work = scratch();
-  const input = join(work, "scenario.res");
-  // Sparse: three marks in 2 GiB of holes, which cost neither disk nor memory to read.
-  const marks = [0, GiB, 2 * GiB - 100];
-  const fd = openSync(input, "w");
+// A sparse file of 2 GiB with a mark at each of `marks`, which costs neither disk nor memory to
+// read: only the marks are written, the rest are holes.
+function sparseFile(path, marks) {
+  const fd = openSync(path, "w");
+  const mark = Buffer.from("M7R", "latin1");
   for (const at of marks) {
-    writeSync(fd, Buffer.from("M7R", "latin1"), 0, 3, at);
+    writeSync(fd, mark, 0, 3, at);
   }
   writeSync(fd, Buffer.alloc(1), 0, 1, 2 * GiB - 1);
   closeSync(fd);
-  const session = await openPage();
-  try {
-    // A first split starts the workers' WebAssembly and the page's lists; what is measured
-    // is what the large split adds to that.
-    await split(session, () => session.choose(env("TAVRELIN_SAMPLE")));
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    const before = treeMemory(session.pid);
-    let peak = before;
-    let sampling = true;
-    const sampler = (async () => {
-      while (sampling) {
-        peak = Math.max(peak, treeMemory(session.pid));
-        await new Promise((resolve) => setTimeout(resolve, 20));
-      }
-    })();
-    try {
-      await split(session, () => session.choose(input), 540_000);
-    } finally {
-      sampling = false;
-      await sampler;
-    }
-    const grown = peak - before;
-    console.log(`${engine}: ${(before / MiB).toFixed(0)} MiB before the split, at most ${(peak / MiB).toFixed(0)} MiB during it: +${(grown / MiB).toFixed(0)} MiB`);
-    assert.match(await consoleText(session), /Done!\n$/);
-    assert.equal(await text(session, "#status #header"), "3 missions; 0 header bytes came before the first.");
-    assert.deepEqual(await listed(session), [
+}
+
+// The same 2 GiB with three missions and with 50,000: what the page keeps per mission is
+// what the second grows by beyond the first.
+const MANY = 50_000;
+const SPACING = Math.floor((2 * GiB) / MANY);
+const fixtures = [
+  {
+    what: "3 missions",
+    marks: [0, GiB, 2 * GiB - 100],
+    header: "3 missions; 0 header bytes came before the first.",
+    limited: ["chromium", "firefox"],
+    listed: 3,
+    more: "",
+    rows: [
       ["almap01.alm", GiB + 3],
       ["almap02.alm", GiB - 100 + 3],
       ["almap03.alm", 100],
-    ]);
-    if (engine !== "webkit") {
-      assert.ok(grown <= LIMIT, `the browser's memory grew by ${(grown / MiB).toFixed(0)} MiB`);
+    ],
+  },
+  {
+    what: `${MANY.toLocaleString("en-US")} missions`,
+    marks: Array.from({ length: MANY }, (_, k) => k * SPACING),
+    header: `${MANY.toLocaleString("en-US")} missions; 0 header bytes came before the first.`,
+    limited: ["chromium"],
+    // A bounded list, and a line for the rest.
+    listed: 1000,
+    more: `The list shows the first 1,000 of the ${MANY.toLocaleString("en-US")} missions; MISSIONS.zip holds them all.`,
+    rows: [
+      ["almap01.alm", SPACING + 3],
+      ["almap02.alm", SPACING + 3],
+    ],
+  },
+];
+
+// Each fixture's growth and split time, for the comparison at the end.
+const measured = new Map();
+
+for (const fixture of fixtures) {
+  const limited = fixture.limited.includes(engine);
+  test(`2 GiB of ${fixture.what} split with the browser's memory grown by ${limited ? "at most 128 MiB" : "an amount shown"}`, { timeout: 600_000 }, async () => {
+    const work = scratch();
+    const input = join(work, "scenario.res");
+    sparseFile(input, fixture.marks);
+    const session = await openPage();
+    try {
+      // A first split starts the workers' WebAssembly and the page's lists; what is measured
+      // is what the large split adds to that.
+      await split(session, () => session.choose(env("TAVRELIN_SAMPLE")));
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const before = treeMemory(session.pid);
+      let peak = before;
+      let sampling = true;
+      const sampler = (async () => {
+        while (sampling) {
+          peak = Math.max(peak, treeMemory(session.pid));
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+      })();
+      const started = performance.now();
+      try {
+        await split(session, () => session.choose(input), 540_000);
+      } finally {
+        sampling = false;
+        await sampler;
+      }
+      const seconds = (performance.now() - started) / 1000;
+      const grown = peak - before;
+      measured.set(fixture, { grown, seconds });
+      console.log(
+        `${engine}, ${fixture.what}: ${(before / MiB).toFixed(0)} MiB before the split, at most ${(peak / MiB).toFixed(0)} MiB ` +
+          `during it: +${(grown / MiB).toFixed(0)} MiB; split and listed in ${seconds.toFixed(2)} s`,
+      );
+      assert.match(await consoleText(session), /Done!\n$/);
+      assert.equal(await text(session, "#status #header"), fixture.header);
+      const rows = await listed(session);
+      assert.equal(rows.length, fixture.listed);
+      assert.deepEqual(rows.slice(0, fixture.rows.length), fixture.rows);
+      assert.equal(await text(session, "#missions-more"), fixture.more);
+      if (limited) {
+        assert.ok(grown <= LIMIT, `the browser's memory grew by ${(grown / MiB).toFixed(0)} MiB`);
+      }
+    } finally {
+      await session.close();
+      rmSync(work, { recursive: true, force: true });
     }
-  } finally {
-    await session.close();
-    rmSync(work, { recursive: true, force: true });
+  });
+}
+
+test(`${MANY.toLocaleString("en-US")} missions cost the browser ${engine === "webkit" ? "an amount shown" : "at most 32 MiB"} more than 3`, (t) => {
+  const [few, many] = fixtures.map((fixture) => measured.get(fixture));
+  if (!few || !many) {
+    t.skip("a fixture's split failed");
+    return;
+  }
+  const more = many.grown - few.grown;
+  console.log(
+    `${engine}: ${fixtures[1].what} against ${fixtures[0].what}: ${more >= 0 ? "+" : ""}${(more / MiB).toFixed(0)} MiB ` +
+      `(${(more / MANY).toFixed(0)} bytes a mission), ${(many.seconds / few.seconds).toFixed(2)}x the time`,
+  );
+  if (engine !== "webkit") {
+    assert.ok(more <= MANY_MORE, `the browser grew by ${(more / MiB).toFixed(0)} MiB more over ${fixtures[1].what}`);
   }
 });
