@@ -1,0 +1,136 @@
+# Every message the tool writes, its stream and its exit status, written once. README.md's
+# table and the manual page's EXIT STATUS and DIAGNOSTICS are generated from it
+# (`cmake -P tools/messages.cmake write`, checked by the `messages_generated` test), and the
+# read-mes' "What the messages mean" at configure time; the `messages_printed` test runs the
+# tool and holds it to these texts.
+#
+# tavrelin_message(ID STREAM output|error TEXT line... [STATUS n] [AFTER id] [CASE case...]
+#                  MEANING text [README text])
+# - TEXT: the line as the tool writes it, without its line end; {...} is a part that varies
+#   (a file, a directory, the system's reason), shown by the example inside the braces.
+# - STATUS: the exit status of a run that writes it; none for a line that ends nothing.
+# - AFTER: the output message a line on standard error comes with, in the read-mes.
+# - CASE: the runs of the `messages_printed` test that must write it (tools/messages.cmake).
+# - MEANING: for README.md and the manual page; `code` is set as code.
+# - README: the players' words in the read-mes, as wrapped there; @TAVRELIN_...@ are the
+#   platform's words below. A line on standard error is shown after them.
+# Output messages come in the order the read-mes and the tables list them.
+
+tavrelin_message(done STREAM output
+    TEXT "Extracting in progress... Done!"
+    STATUS 0
+    CASE mission empty
+    MEANING "Every mission was written."
+    README [[
+Every mission was written.]])
+
+tavrelin_message(no_mission STREAM error AFTER done
+    TEXT "tavrelin: no mission found in {scenario.res}"
+    STATUS 0
+    CASE empty
+    MEANING "After `Done!`: the file holds no mission mark, so `MISSIONS` stays empty."
+    README [[
+If the file holds no mission at all, a line below says so, and no mission
+file is written:]])
+
+tavrelin_message(input_missing STREAM output
+    TEXT "No SCENARIO.RES found. Terminating..."
+    STATUS 1
+    CASE nothing
+    MEANING "No readable `scenario.res` here; nothing was created."
+    README [[
+There is no SCENARIO.RES file in the directory Tavrelin was started in.
+Copy @TAVRELIN_PROGRAM@ into the game directory and run it from there.]])
+
+tavrelin_message(no_scenario STREAM error AFTER input_missing
+    TEXT "tavrelin: no scenario.res in {@TAVRELIN_DIRECTORY_EXAMPLE@}"
+         "tavrelin: run this tool from the game's directory, the one with scenario.res"
+    STATUS 1
+    CASE nothing
+    MEANING "It was started somewhere else (in Downloads, inside the ZIP): it names where it looked."
+    README [[
+A line below names the directory it looked in:]])
+
+tavrelin_message(scenario_refused STREAM error AFTER input_missing
+    TEXT "tavrelin: scenario.res: {@TAVRELIN_DENIED_EXAMPLE@}"
+    STATUS 1
+    MEANING "`scenario.res` is there but cannot be opened, and why."
+    README [[
+or, if the file is there but cannot be opened, why:]])
+
+tavrelin_message(input_unreadable STREAM output
+    TEXT "SCENARIO.RES can not be read. Terminating..."
+    STATUS 1
+    CASE unreadable
+    MEANING "Reading failed part way (a bad sector, a removed disk); every mission read in full stays."
+    README [[
+The file is there but reading it failed part of the way (a damaged disc
+or disk, for example). The missions read in full stay in MISSIONS; the
+one that was being read when it failed is not written.]])
+
+tavrelin_message(destination_failed STREAM output
+    TEXT "Destination file can not be created. Terminating..."
+    STATUS 1
+    CASE directory
+    MEANING "A mission file could not be created, written in full or put in place (disk full, a read-only file or folder, a directory at a mission's name, a file held open on Windows); earlier missions stay, and a mission file from an earlier run is kept whole."
+    README [[
+A mission file could not be created or written in full:
+@TAVRELIN_DESTINATION_REASONS@
+Missions written before stay in MISSIONS, and a mission file from an
+earlier run is never left half overwritten.]])
+
+tavrelin_message(missions_refused STREAM error AFTER destination_failed
+    TEXT "tavrelin: MISSIONS: {@TAVRELIN_READ_ONLY_EXAMPLE@}"
+    STATUS 1
+    MEANING "`MISSIONS` could not be made (a read-only copy of the game), said before the mission that then failed."
+    README [[
+A game directory where MISSIONS cannot be made (a read-only copy) names
+MISSIONS and its reason first:]])
+
+tavrelin_message(reason STREAM error
+    TEXT "tavrelin: {@TAVRELIN_FILE_EXAMPLE@}: {@TAVRELIN_DENIED_EXAMPLE@}"
+    STATUS 1
+    CASE unreadable directory
+    MEANING "Why a read or a mission file failed: the file and the system's reason (on Windows in Windows' words, above \"Press any key\"). The file is the unfinished copy, such as `MISSIONS/.almap03.alm.part`, when that could not be made, and `MISSIONS/.tavrelin.lock` when the file system failed the lock with an error of its own. A read that fails as the mission before it is completed, and that mission failing too, give a line each, the read first."
+    README [[
+The last two are followed by a line that names the file and gives the
+reason, such as]])
+
+tavrelin_message(waiting STREAM error
+    TEXT "tavrelin: waiting for another run in MISSIONS"
+    MEANING "Another run is writing there; this one has waited a second and goes on waiting."
+    README [[
+A second run started in the same place while the first is still working
+waits for it, and after a second says so:]])
+
+# The read-mes' words after the messages.
+set(TAVRELIN_MESSAGES_CLOSING [[
+@TAVRELIN_REASON_WHERE@
+A name such as .almap03.alm.part there is the unfinished copy of a mission,
+which MISSIONS could not take; .tavrelin.lock is the file by which two runs
+take turns, and something other than a plain file may be in its way.]])
+
+# The platform's words in the read-mes and the examples in the texts above; README.md and
+# the manual page show the POSIX ones.
+if(WIN32)
+    set(TAVRELIN_DESTINATION_REASONS [[
+the disk may be full, a file in MISSIONS may have its read-only box
+ticked or be in use by another program, or the game may be in a
+protected folder (see below). Free some space, clear the box or close
+the program that holds the file, and run Tavrelin again.]])
+    set(TAVRELIN_FILE_EXAMPLE "MISSIONS\\almap03.alm")
+    set(TAVRELIN_REASON_WHERE "These lines show in the window above \"Press any key\".")
+    set(TAVRELIN_DIRECTORY_EXAMPLE "C:\\Users\\you\\Downloads")
+    set(TAVRELIN_DENIED_EXAMPLE "Access is denied")
+    set(TAVRELIN_READ_ONLY_EXAMPLE "Access is denied")
+else()
+    set(TAVRELIN_DESTINATION_REASONS [[
+the disk may be full, MISSIONS or a mission file in it may be
+read-only, or a directory may stand at a mission's name. Free some
+space or make the file writable, and run Tavrelin again.]])
+    set(TAVRELIN_FILE_EXAMPLE "MISSIONS/almap03.alm")
+    set(TAVRELIN_REASON_WHERE "These lines go to standard error; the messages above to standard output.")
+    set(TAVRELIN_DIRECTORY_EXAMPLE "/home/you/Downloads")
+    set(TAVRELIN_DENIED_EXAMPLE "Permission denied")
+    set(TAVRELIN_READ_ONLY_EXAMPLE "Read-only file system")
+endif()
