@@ -15,8 +15,9 @@ function(tavrelin_message id)
 endfunction()
 
 # The one source, for include() by the build and by tools/messages.cmake: it sets the
-# platform's words in the scope that includes it.
-set(TAVRELIN_MESSAGES_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../packaging/messages.cmake)
+# platform's words in the scope that includes it. Its path is made plain, without "..": Ninja
+# refuses a build file that names one input by two paths.
+get_filename_component(TAVRELIN_MESSAGES_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../packaging/messages.cmake ABSOLUTE)
 
 function(_tavrelin_field out id field)
     get_property(value GLOBAL PROPERTY TAVRELIN_MESSAGE_${id}_${field})
