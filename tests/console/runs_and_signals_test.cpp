@@ -500,6 +500,68 @@ TEST(RunsAndSignals, DirectoryAtTheLockNameStopsTheRunAtOnce) {
     EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"});
 }
 
+TEST(RunsAndSignals, LockDeletesOnlyTheFileItMade) {
+    // Whoever may write in MISSIONS puts a link at the lock's name (made from the host side,
+    // as a Windows link would be by the API's rules): the run neither deletes what it
+    // points to nor waits for itself on it, and goes on without the lock, leaving the link
+    // and a killed run's file where they are, as on POSIX. A plain file that a run cut off
+    // by a power failure left there is no other run's: it is the lock, and it stays.
+    struct Case {
+        const char* what;
+        // The link's text, or none for the plain file.
+        const char* link;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"a link to a file of the player's", "../outside.txt", false},
+        {"a link to scenario.res, which the run holds open", "../scenario.res", false},
+        {"a link to nowhere", "../nowhere", false},
+        {"a plain file left by an earlier run", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        const fs::path lock = out / ".tavrelin.lock";
+        const fs::path outside = dir.path() / "outside.txt";
+        writeFile(outside, "the player's");
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        writeFile(out / ".almap07.alm.part", "a killed run's");
+        if (c.link != nullptr) {
+            ASSERT_TRUE(hostSymlink(c.link, lock)) << c.what;
+        } else {
+            writeFile(lock, "");
+        }
+        const fs::path console = dir.path() / "console.txt";
+        Child::Options options;
+        options.errors = dir.path() / "errors.txt";
+        Child run(kTool, dir.path(), console, options);
+        // Far longer than a run of two missions takes on a loaded machine.
+        for (int i = 0; i < 3000 && run.running(); ++i) {
+            Sleep(10);
+        }
+        if (run.running()) {
+            ADD_FAILURE() << c.what << ": still running after 30 s";
+            run.terminate();
+        }
+        EXPECT_EQ(run.wait().exitCode, 0) << c.what;
+        EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + kDone) << c.what;
+        EXPECT_EQ(readFile(options.errors), "") << c.what;
+        EXPECT_EQ(readFile(outside), "the player's") << c.what;
+        EXPECT_EQ(readFile(dir.path() / "scenario.res"), "M7RoneM7Rtwo") << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() / "nowhere")) << c.what;
+        if (c.link != nullptr) {
+            EXPECT_TRUE(hostShell("test -L '" + hostPath(lock) + "'")) << c.what;
+        } else {
+            EXPECT_EQ(readFile(lock), "") << c.what;
+        }
+        // Without the lock another run may be writing, and the killed run's file stays.
+        EXPECT_EQ(fs::exists(out / ".almap07.alm.part"), !c.locked) << c.what;
+        EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << c.what;
+        EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo") << c.what;
+    }
+}
+
 TEST(RunsAndSignals, BriefRefusalOfTheLockFileAfterALongWaitIsWaitedOut) {
     // The other run holds the lock for three seconds; as it lets go, the file refuses access
     // for a moment, as one a virus scanner holds or one still being deleted does (made here

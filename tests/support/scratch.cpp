@@ -251,7 +251,13 @@ bool Child::running() const {
 #endif
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+void Child::terminate() const {
+    if (process_ != nullptr) {
+        TerminateProcess(process_, 1);
+    }
+}
+#else
 void Child::kill(int signal) const {
     if (pid_ > 0) {
         ::kill(pid_, signal);

@@ -97,7 +97,10 @@ public:
     Status wait();
     // Whether it is still running.
     bool running() const;
-#ifndef _WIN32
+#ifdef _WIN32
+    // Ends it at once, as Task Manager's End task does: for a run that would never end.
+    void terminate() const;
+#else
     void kill(int signal) const;
     // Stops it with SIGSTOP and returns once it has stopped: a write it was in has ended.
     bool stop() const;
