@@ -38,12 +38,14 @@ public:
     // Holds the directory against other runs of this tool until the object goes, by the
     // regular file kLockName in it, created if need be and removed when the object goes:
     // flock on it on POSIX, opened read-write since NFS locks no file opened for reading
-    // alone; opened without sharing and deleted on close on Windows. The system lets go when
-    // the process ends, however it ends. While another run holds it, waits, calling
-    // `waiting` once when that has lasted about a second. On POSIX a directory where there
-    // can be no lock (no such file may be made, or the file system has no locks) is no
-    // error: the run goes on without the lock. On Windows anything but another run's lock
-    // at that name is an error.
+    // alone; opened without sharing on Windows, where a file the run creates is deleted on
+    // close and one that was there (a power failure's) stays. The system lets go when the
+    // process ends, however it ends. While another run holds it, waits, calling `waiting`
+    // once when that has lasted about a second. A link at the name is never followed into
+    // a delete: the run goes on without the lock. So does it on POSIX in a directory where
+    // there can be no lock (no such file may be made, or the file system has no locks). On
+    // Windows anything else that refuses the name (a directory, no right to make files) is
+    // an error.
     std::error_code lock(const std::function<void()>& waiting);
 
     // Whether lock() took the lock.

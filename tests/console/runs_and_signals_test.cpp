@@ -82,8 +82,8 @@ TEST(RunsAndSignals, WaitingLineStartsALineOfItsOwnWhereStandardOutputIsToo) {
     // The other run's lock file, as it holds it.
     writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
     fs::create_directory(out);
-    const HANDLE lock = CreateFileW((out / ".tavrelin.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const HANDLE lock = CreateFileW((out / ".tavrelin.lock").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     Child second(kTool, dir.path(), console, options);
     bool said = false;
@@ -595,7 +595,10 @@ TEST(RunsAndSignals, BriefRefusalOfTheLockFileAfterALongWaitIsWaitedOut) {
     EXPECT_EQ(second.wait().exitCode, 0);
     EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + kDone);
     EXPECT_EQ(readFile(dir.path() / "errors.txt"), text("tavrelin: waiting for another run in MISSIONS\n"));
-    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+    // The file that refused is the one the run then held; the run did not make it.
+    EXPECT_EQ(entries(out), (std::vector<std::string>{".tavrelin.lock", "almap01.alm", "almap02.alm"}));
+    EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
+    EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo");
 }
 #endif
 

@@ -18,6 +18,80 @@ namespace fs = std::filesystem;
 namespace tavrelin {
 namespace {
 
+// GetFinalPathNameByHandleW, which Windows XP lacks; it has no links to files either.
+using FinalPathNameFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+
+FinalPathNameFunction finalPathNameFunction() {
+    static const auto function = reinterpret_cast<FinalPathNameFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    return function;
+}
+
+// Where the file `handle` has open really is, as the volume's device names it (which
+// every volume has, one without a drive letter too); empty when that cannot be asked.
+std::wstring finalPath(HANDLE handle) {
+    const FinalPathNameFunction function = finalPathNameFunction();
+    if (function == nullptr) {
+        return {};
+    }
+    constexpr DWORD kNtVolumeName = 0x2;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = function(handle, path.data(), static_cast<DWORD>(path.size()), kNtVolumeName);
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);
+    }
+}
+
+// Whether `file`, opened by the name `name` in `directory` without following a reparse
+// point, is a plain file at that name and not what a link there leads to. Windows opens a
+// link itself and marks it; Wine opens a link made on its host as the file it leads to,
+// whose own place then tells. Where that place cannot be asked (XP) the mark decides.
+bool isPlainFileAt(HANDLE file, const fs::path& directory, const wchar_t* name) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information) == 0 ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return false;
+    }
+    const std::wstring filePath = finalPath(file);
+    const HANDLE folderHandle =
+        CreateFileW((directory.empty() ? fs::path{"."} : directory).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folderHandle == INVALID_HANDLE_VALUE) {
+        return filePath.empty();
+    }
+    std::wstring expected = finalPath(folderHandle);
+    CloseHandle(folderHandle);
+    if (filePath.empty() || expected.empty()) {
+        return filePath.empty() && expected.empty();
+    }
+    if (expected.back() != L'\\') {
+        expected += L'\\';
+    }
+    return filePath == expected + name;
+}
+
+// Whether a link stands at `name` in `directory`: asked through a handle that reads no
+// data, which another run's hold on the file does not refuse.
+bool linkStandsAt(const fs::path& directory, const wchar_t* name) {
+    const HANDLE handle = CreateFileW((directory / name).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool plain = isPlainFileAt(handle, directory, name);
+    CloseHandle(handle);
+    return !plain;
+}
+
 void removeEntry(const fs::path& directory, const fs::path& name) {
     // Replaced by a file of the tool's own, then deleted: under Wine, DeleteFileW on a link
     // made from the host side removes the link's target.
@@ -60,19 +134,60 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
+    static const std::wstring lockName = fs::path{kLockName}.native();
     const fs::path name = path_ / kLockName;
     // When the file began to refuse access, if it does: the moment it may last is counted
     // from there, since a run that waited for another meets it just as that one lets go.
     std::optional<Clock::time_point> refusedSince;
+    // Tries in a row, 20 ms apart, that found the name taken but nothing to open there.
+    int missing = 0;
     for (;;) {
-        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                          FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        // A file of the run's own, new, deleted when its handle goes however the process
+        // ends: that file and nothing else, never what a link at the name leads to.
+        HANDLE handle =
+            CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             lockFile_.reset(handle);
             locked_ = true;
             return {};
         }
-        const DWORD error = GetLastError();
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+            // Held without sharing, a plain file left at the name (by a run that a power
+            // failure cut off) locks as well as a new one, and stays. Anything else there,
+            // a link above all, is left alone: no lock, as on POSIX.
+            handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) {
+                lockFile_.reset(handle);
+                if (!isPlainFileAt(handle, path_, lockName.c_str())) {
+                    lockFile_.reset(NativeHandle::kNone);
+                    return {};
+                }
+                locked_ = true;
+                return {};
+            }
+            error = GetLastError();
+            // Under Wine a link made on the host is opened as what it leads to: one to a
+            // file that this or another program holds, or that may not be written, refuses
+            // like another run's lock or a file being deleted, and one to nowhere is taken
+            // yet missing, for as long as it stands.
+            if ((error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) &&
+                linkStandsAt(path_, lockName.c_str())) {
+                return {};
+            }
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+                // Or the run that held the file let go in between, which a second of tries
+                // would not each meet.
+                if (++missing >= 50) {
+                    return {};
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+        }
+        missing = 0;
         if (error != ERROR_ACCESS_DENIED) {
             refusedSince.reset();
         } else if (!refusedSince) {
@@ -92,7 +207,8 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
     }
 }
 
-// The lock file goes as lockFile_ closes it, opened as it was to be deleted on close.
+// A lock file the run made goes as lockFile_ closes it, opened as it was to be deleted on
+// close; one that was there before stays.
 OutputDirectory::~OutputDirectory() = default;
 
 void OutputDirectory::removeStaleTemporaries() const {
