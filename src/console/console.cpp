@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <cstring>
 #else
 #include <algorithm>
 #include <cctype>
@@ -53,18 +55,58 @@ void writeToConsole(HANDLE console, std::string_view text) {
     DWORD written = 0;
     WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
-// A process has one console; files are the same when their volume and index are. Two pipes
-// cannot be told apart on every Windows this runs on, and count as different.
+// Looked up at run time, so that the exe still starts on Windows XP, which has neither.
+template <typename Function>
+Function systemFunction(const wchar_t* module, const char* name) {
+    const HMODULE loaded = GetModuleHandleW(module);
+    return loaded == nullptr ? nullptr
+                             : reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(loaded, name)));
+}
+
+// Whether two handles are on one pipe, as `2>&1 | more` in cmd or `2>&1 | cat` in a POSIX
+// shell leaves them: by the pipe's file ID where the pipe has one (Windows 8 on, and Wine),
+// or else by both handles being one object, as duplicating one into the other makes them
+// (Windows 10 from version 1607). Where neither can be asked, they count as two pipes.
+bool samePipe(HANDLE output, HANDLE errors) {
+    // FILE_ID_INFO, asked for as FileIdInfo, whose headers this build's Windows version hides.
+    struct FileId {
+        ULONGLONG volume;
+        BYTE id[16];
+    };
+    constexpr int kFileIdInfo = 18;
+    using FileInformation = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+    static const auto information = systemFunction<FileInformation>(L"kernel32.dll", "GetFileInformationByHandleEx");
+    FileId a{};
+    FileId b{};
+    if (information != nullptr && information(output, kFileIdInfo, &a, sizeof a) != 0 &&
+        information(errors, kFileIdInfo, &b, sizeof b) != 0) {
+        static constexpr BYTE kNoId[sizeof a.id]{};
+        return a.volume == b.volume && std::memcmp(a.id, b.id, sizeof a.id) == 0 &&
+               std::memcmp(a.id, kNoId, sizeof a.id) != 0;
+    }
+    using CompareObjects = BOOL(WINAPI*)(HANDLE, HANDLE);
+    static const auto compare = systemFunction<CompareObjects>(L"kernelbase.dll", "CompareObjectHandles");
+    return compare != nullptr && compare(output, errors) != 0;
+}
+
+// A process has one console; files are the same when their volume and index are, pipes as
+// samePipe tells.
 bool sameDestination(HANDLE output, HANDLE errors) {
     if (isConsole(output) && isConsole(errors)) {
         return true;
     }
+    const DWORD type = GetFileType(output);
+    if (type != GetFileType(errors)) {
+        return false;
+    }
+    if (type == FILE_TYPE_PIPE) {
+        return samePipe(output, errors);
+    }
     BY_HANDLE_FILE_INFORMATION a{};
     BY_HANDLE_FILE_INFORMATION b{};
-    return GetFileType(output) == FILE_TYPE_DISK && GetFileType(errors) == FILE_TYPE_DISK &&
-           GetFileInformationByHandle(output, &a) != 0 && GetFileInformationByHandle(errors, &b) != 0 &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    return type == FILE_TYPE_DISK && GetFileInformationByHandle(output, &a) != 0 &&
+           GetFileInformationByHandle(errors, &b) != 0 && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // `text` in the console's code page (the system's OEM code page without a console), the one

@@ -482,6 +482,123 @@ TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
 #endif
 
 #ifdef _WIN32
+// The tool with standard output on a pipe, and standard error on a copy of that pipe's
+// handle, as `2>&1 |` makes it, or on a pipe of its own; both read as the bytes come.
+class PipedRun {
+public:
+    PipedRun(const fs::path& dir, bool onePipe) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE outputEnd = nullptr;
+        HANDLE errorsEnd = nullptr;
+        EXPECT_NE(CreatePipe(&output_, &outputEnd, &inherit, 0), 0);
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        if (onePipe) {
+            EXPECT_NE(DuplicateHandle(GetCurrentProcess(), outputEnd, GetCurrentProcess(), &errorsEnd, 0, TRUE,
+                                      DUPLICATE_SAME_ACCESS),
+                      0);
+        } else {
+            EXPECT_NE(CreatePipe(&errors_, &errorsEnd, &inherit, 0), 0);
+            SetHandleInformation(errors_, HANDLE_FLAG_INHERIT, 0);
+        }
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = INVALID_HANDLE_VALUE;
+        startup.hStdOutput = outputEnd;
+        startup.hStdError = errorsEnd;
+        std::wstring command = L"\"" + kTool.wstring() + L"\"";
+        PROCESS_INFORMATION process{};
+        EXPECT_NE(CreateProcessW(kTool.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+                                 &startup, &process),
+                  0);
+        CloseHandle(process.hThread);
+        process_ = process.hProcess;
+        // Only the tool holds the pipes' write ends now: they end when it does.
+        CloseHandle(outputEnd);
+        CloseHandle(errorsEnd);
+    }
+    ~PipedRun() {
+        for (const HANDLE handle : {process_, output_, errors_}) {
+            if (handle != nullptr) {
+                CloseHandle(handle);
+            }
+        }
+    }
+    PipedRun(const PipedRun&) = delete;
+    PipedRun& operator=(const PipedRun&) = delete;
+
+    // Reads what has come so far.
+    void read() {
+        drain(output_, output);
+        drain(errors_, errors);
+    }
+    // Waits for the tool's end, reads the rest and returns its exit code.
+    DWORD finish() {
+        DWORD code = 0;
+        WaitForSingleObject(process_, INFINITE);
+        GetExitCodeProcess(process_, &code);
+        read();
+        return code;
+    }
+
+    std::string output;
+    std::string errors;
+
+private:
+    static void drain(HANDLE pipe, std::string& into) {
+        DWORD available = 0;
+        while (pipe != nullptr && PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) != 0 &&
+               available != 0) {
+            char buffer[4096];
+            DWORD got = 0;
+            if (ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) == 0 || got == 0) {
+                return;
+            }
+            into.append(buffer, got);
+        }
+    }
+
+    HANDLE process_ = nullptr;
+    HANDLE output_ = nullptr;
+    HANDLE errors_ = nullptr;
+};
+
+TEST(RunsAndSignals, WaitingLineStartsALineOfItsOwnOnThePipeStandardOutputIsOn) {
+    // `tavrelin 2>&1 | more` beside another run, with the other run's lock file held as that
+    // run holds it; and standard error on a pipe of its own, which gets the line alone.
+    const std::string waiting = text("tavrelin: waiting for another run in MISSIONS\n");
+    for (const bool onePipe : {true, false}) {
+        SCOPED_TRACE(onePipe ? "one pipe" : "two pipes");
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        fs::create_directory(out);
+        const HANDLE lock =
+            CreateFileW((out / ".tavrelin.lock").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        PipedRun run(dir.path(), onePipe);
+        const auto said = [&] {
+            run.read();
+            return (onePipe ? run.output : run.errors).ends_with(waiting);
+        };
+        bool saidWaiting = false;
+        for (int i = 0; i < 1000 && !(saidWaiting = said()); ++i) {
+            Sleep(10);
+        }
+        EXPECT_TRUE(saidWaiting);
+        CloseHandle(lock);
+        EXPECT_EQ(run.finish(), 0U);
+        if (onePipe) {
+            EXPECT_EQ(run.output, cp437Banner() + kScanStart + text("\n") + waiting + kDone);
+        } else {
+            EXPECT_EQ(run.output, cp437Banner() + kScanStart + kDone);
+            EXPECT_EQ(run.errors, waiting);
+        }
+        EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+    }
+}
+
 TEST(RunsAndSignals, DirectoryAtTheLockNameStopsTheRunAtOnce) {
     // Only another run's lock file refuses sharing; a directory at the name refuses for
     // good, and the run says so with the name, without a word of waiting. (A read-only file
