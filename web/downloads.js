@@ -100,8 +100,10 @@ export async function saveZip(shown, stillShown) {
     // Said only beside the missions it holds: beside a later file's, the player would
     // unpack the wrong game's.
     if (stillShown()) {
-      const unpack = `Unpack ${MISSIONS}.zip into the game directory, beside scenario.res`;
-      say("notice", `${unpack}: its missions go into ${MISSIONS} there.`);
+      // Windows' Extract All proposes a new folder named after the ZIP, inside which the ZIP's
+      // own MISSIONS would go: MISSIONS\MISSIONS\almap01.alm, where the game does not look.
+      const unpack = `Unpack ${MISSIONS}.zip into the game directory itself, the folder that holds scenario.res; the ZIP brings its own ${MISSIONS} folder.`;
+      say("notice", `${unpack} Where Windows' "Extract All" proposes a new ${MISSIONS} folder, choose the game directory instead.`);
     }
   } catch (error) {
     console.warn(String(error));

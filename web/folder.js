@@ -92,8 +92,13 @@ async function missionsFolder(folder) {
   }
   const where = `${folder.name}/${name}`;
   if (!scenario) {
-    const holds = files + folders === 0 ? "nothing" : `${count(files, "file", "files")} and ${count(folders, "folder", "folders")}`;
-    const found = `${folder.name} holds ${holds} but no scenario.res, so it is probably not the game directory.`;
+    // Counted as a person says it: "1 file", "2 folders", "1 file and 2 folders", or empty.
+    const held = [
+      ...(files > 0 ? [count(files, "file", "files")] : []),
+      ...(folders > 0 ? [count(folders, "folder", "folders")] : []),
+    ];
+    const holds = held.length === 0 ? "is empty" : `holds ${held.join(" and ")} but no scenario.res`;
+    const found = `${folder.name} ${holds}, so it is probably not the game directory.`;
     if (!(await ask(`${found} Write the missions into ${where} all the same?`, `Write into ${where}`))) {
       return null;
     }

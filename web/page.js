@@ -17,10 +17,11 @@ import {
   measured,
   offerFolder,
   onDownload,
-  onFile,
+  onFiles,
   progress,
   ready,
   say,
+  sayBeforeFirst,
   showActions,
   source,
   splitEnded,
@@ -28,7 +29,7 @@ import {
   unsupported,
   writeStarted,
 } from "./view.js";
-import { count, numbers, sameName } from "./words.js";
+import { count, isScenario, numbers, sameName } from "./words.js";
 
 // A split shows its progress only once it has taken this long.
 const PROGRESS_DELAY_MS = 200;
@@ -58,17 +59,19 @@ function start(splitter) {
     controlsFree(shown !== null && shown.missions.count > 0);
   }
 
-  // Runs the console tool's run on `file`: the same banner, messages and missions.
-  async function split(file) {
+  // Runs the console tool's run on `file`: the same banner, messages and missions. `dropped`
+  // says which file of several dropped it is, or is "".
+  async function split(file, dropped) {
     busy = "split";
     shown = null;
     listMissions(noMissions);
     splitStarted();
     say("verdict", "");
-    say("header", "");
+    say("count", "");
+    sayBeforeFirst("");
     say("notice", "");
-    const isScenario = sameName(file.name, "scenario.res");
-    say("notScenario", isScenario ? "" : `${file.name} is not the game's scenario.res; it is split all the same.`);
+    say("dropped", dropped);
+    say("notScenario", isScenario(file.name) ? "" : `${file.name} is not named scenario.res; it is split all the same.`);
     const named = `${file.name}, ${numbers.format(file.size)} bytes`;
     source(`Splitting ${named}…`);
     clearConsole();
@@ -106,8 +109,13 @@ function start(splitter) {
       if (missions.count === 0) {
         say("verdict", "This file holds no mission mark, so it is probably not the game's resource file.");
       } else {
-        const first = missions.count === 1 ? "it" : "the first";
-        say("header", `${count(missions.count, "mission", "missions")}; ${count(headerSize, "header byte", "header bytes")} came before ${first}.`);
+        say("count", `${count(missions.count, "mission", "missions")} found.`);
+        // The bytes before the first mission are the file's own, in no mission: a detail for
+        // whoever wonders about them, not a line every player reads.
+        const mission = missions.count === 1 ? "the mission" : "the first mission";
+        const [bytes, come, they] =
+          headerSize === 1 ? ["byte", "comes", "It belongs"] : [`${numbers.format(headerSize)} bytes`, "come", "They belong"];
+        sayBeforeFirst(headerSize === 0 ? "" : `The first ${bytes} of ${file.name} ${come} before ${mission}. ${they} to no mission and ${headerSize === 1 ? "is" : "are"} not saved.`);
       }
     }
     showActions(missions.count > 0);
@@ -140,17 +148,21 @@ function start(splitter) {
     if (waiting) {
       const next = waiting;
       waiting = null;
-      take(next);
+      take(next.files);
       say("notice", `Before this file, ${sentence.charAt(0).toLowerCase()}${sentence.slice(1)}`);
     }
   }
 
-  function take(file) {
+  // Takes the files chosen or dropped: the one named scenario.res (or, failing that, a
+  // browser's copy of it, or the first), said which when there were several.
+  function take(files) {
+    const file = files.find((one) => sameName(one.name, "scenario.res")) ?? files.find((one) => isScenario(one.name)) ?? files[0];
+    const dropped = files.length > 1 ? `Of the ${count(files.length, "file", "files")} dropped, only ${file.name} is split.` : "";
     if (busy === "folder") {
-      waiting = file;
+      waiting = { files };
       say("refusal", `${file.name}, chosen just now, will be split once the write into the folder ends.`);
     } else {
-      split(file).catch((error) => {
+      split(file, dropped).catch((error) => {
         console.warn(String(error));
         idle();
       });
@@ -158,7 +170,7 @@ function start(splitter) {
   }
 
   startZipWorker();
-  onFile(take);
+  onFiles(take);
   onDownload(() => {
     const clicked = shown;
     saveZip(clicked, () => shown === clicked).catch((error) => console.warn(String(error)));

@@ -9,13 +9,14 @@ const actions = $(".actions");
 const download = $("#download");
 const saveFolder = $("#save-folder");
 
-// The status lines, each of its own, so that one sentence never hides another: why a file may
-// not be the game's, the split's verdict, the header's size, what became of a save, and why
-// the page cannot do what was asked just now.
+// The status lines, each of its own, so that one sentence never hides another: which of the
+// files dropped is split, why a file may not be the game's, the split's verdict, how many
+// missions it found, what became of a save, and why the page cannot do what was asked just now.
 const lines = {
+  dropped: $("#dropped"),
   notScenario: $("#not-scenario"),
   verdict: $("#verdict"),
-  header: $("#header"),
+  count: $("#count"),
   notice: $("#notice"),
   refusal: $("#refusal"),
 };
@@ -28,6 +29,15 @@ export function show(element, text) {
 // Puts `text` on the status line `line` (a key of `lines`); "" takes the line away.
 export function say(line, text) {
   show(lines[line], text);
+}
+
+// What the file holds before its first mission, for the player who opens the detail; ""
+// takes the detail away.
+const beforeFirst = $("#before-first");
+export function sayBeforeFirst(text) {
+  $("#before-first-text").textContent = text;
+  beforeFirst.hidden = text === "";
+  beforeFirst.open = false;
 }
 
 // The file being split or shown, with its size.
@@ -100,14 +110,15 @@ export function offerFolder(write) {
 
 export const focusFolderButton = () => saveFolder.focus();
 
-// A file chosen in the chooser or dropped anywhere on the page goes to `take`.
-export function onFile(take) {
+// The files chosen in the chooser (one) or dropped anywhere on the page (any number) go to
+// `take`, as an array.
+export function onFiles(take) {
   chooser.addEventListener("change", () => {
-    const [file] = chooser.files;
+    const files = [...chooser.files];
     // Cleared, so that choosing the same file again splits it again.
     chooser.value = "";
-    if (file) {
-      take(file);
+    if (files.length > 0) {
+      take(files);
     }
   });
   document.addEventListener("dragover", (event) => {
@@ -118,9 +129,9 @@ export function onFile(take) {
   document.addEventListener("drop", (event) => {
     event.preventDefault();
     document.body.classList.remove("dragging");
-    const file = event.dataTransfer?.files[0];
-    if (file) {
-      take(file);
+    const files = [...(event.dataTransfer?.files ?? [])];
+    if (files.length > 0) {
+      take(files);
     }
   });
 }

@@ -8,5 +8,10 @@ export const count = (n, one, many) => `${numbers.format(n)} ${n === 1 ? one : m
 const lower = (name) => name.replace(/[A-Z]/g, (letter) => letter.toLowerCase());
 export const sameName = (a, b) => lower(a) === lower(b);
 
+// Whether `name` is the game's resource file: scenario.res in any case, or a browser's
+// numbered copy of it from a second download ("scenario (1).res" in Chromium, "scenario(1).res"
+// in Firefox, "scenario-1.res" or "scenario 2.res" elsewhere).
+export const isScenario = (name) => /^scenario(?: ?\(\d+\)|[- ]\d+)?\.res$/.test(lower(name));
+
 // The folder the game looks for its missions in, beside scenario.res; the ZIP holds it too.
 export const MISSIONS = "MISSIONS";

@@ -337,18 +337,20 @@ export async function split(session, start, timeout = 120_000) {
   await waitFor(session, (n) => Number(document.body.dataset.splits ?? 0) > n, before, timeout);
 }
 
-// Drops a file of `content` named `name` on the page, as a player drags one from a folder.
-export function drop(session, content, name) {
-  return session.evaluate(
-    (content, name) => {
-      const data = new DataTransfer();
+// Drops files on the page, as a player drags them from a folder: `files` is [content, name]
+// for each.
+export function dropFiles(session, files) {
+  return session.evaluate((files) => {
+    const data = new DataTransfer();
+    for (const [content, name] of files) {
       data.items.add(new File([content], name));
-      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
-    },
-    content,
-    name,
-  );
+    }
+    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, files);
 }
+
+// Drops a file of `content` named `name` on the page.
+export const drop = (session, content, name) => dropFiles(session, [[content, name]]);
 
 // Chooses `path` in the page's file chooser and waits for its split to end.
 export async function choose(session, path, timeout) {

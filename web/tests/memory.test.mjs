@@ -71,7 +71,7 @@ const fixtures = [
   {
     what: "3 missions",
     marks: [0, GiB, 2 * GiB - 100],
-    header: "3 missions; 0 header bytes came before the first.",
+    header: "3 missions found.",
     limited: ["chromium", "firefox"],
     listed: 3,
     more: "",
@@ -84,7 +84,7 @@ const fixtures = [
   {
     what: `${MANY.toLocaleString("en-US")} missions`,
     marks: Array.from({ length: MANY }, (_, k) => k * SPACING),
-    header: `${MANY.toLocaleString("en-US")} missions; 0 header bytes came before the first.`,
+    header: `${MANY.toLocaleString("en-US")} missions found.`,
     limited: ["chromium"],
     // A bounded list, and a line for the rest.
     listed: 1000,
@@ -135,7 +135,7 @@ for (const fixture of fixtures) {
           `during it: +${(grown / MiB).toFixed(0)} MiB; split and listed in ${seconds.toFixed(2)} s`,
       );
       assert.match(await consoleText(session), /Done!\n$/);
-      assert.equal(await text(session, "#status #header"), fixture.header);
+      assert.equal(await text(session, "#status #count"), fixture.header);
       const rows = await listed(session);
       assert.equal(rows.length, fixture.listed);
       assert.deepEqual(rows.slice(0, fixture.rows.length), fixture.rows);

@@ -12,6 +12,7 @@ import {
   cp437ToText,
   downloadZip,
   drop,
+  dropFiles,
   engine,
   env,
   expectedEntries,
@@ -37,6 +38,10 @@ after(async () => {
   await session?.close();
 });
 
+// The detail on the bytes before the first mission, "" if the page offers none.
+const beforeFirst = () =>
+  session.evaluate(() => (document.querySelector("#before-first").hidden ? "" : document.querySelector("#before-first-text").textContent));
+
 // What the page must show and save for `input`: what the native tool writes for it.
 async function expectSameAsNative(input) {
   const native = runNative(input);
@@ -57,7 +62,11 @@ test("the sample splits as the native tool splits it", async () => {
   const native = await expectSameAsNative(env("TAVRELIN_SAMPLE"));
   assert.equal(native.missions.size, 6);
   assert.match(await consoleText(session), /┌─{40}┐\n│ +Tavrelin v\.[0-9.]+ +│\n/);
-  assert.match(await text(session, "#header"), /^6 missions; [0-9,]+ header bytes? came before the first\.$/);
+  assert.equal(await text(session, "#count"), "6 missions found.");
+  assert.match(
+    await beforeFirst(),
+    /^The first [0-9,]+ bytes of scenario\.res come before the first mission\. They belong to no mission and are not saved\.$/,
+  );
   assert.equal(await text(session, "#source"), `scenario.res, ${readFileSync(env("TAVRELIN_SAMPLE")).length.toLocaleString("en-US")} bytes`);
   await session.viewport(1280, 800);
   await session.screenshot(screenshotPath("desktop"));
@@ -93,7 +102,11 @@ test("marks that straddle the edges of the page's reads", async () => {
   await choose(session, input);
   const native = await expectSameAsNative(input);
   assert.equal(native.missions.size, 4);
-  assert.equal(await text(session, "#header"), "4 missions; 6 header bytes came before the first.");
+  assert.equal(await text(session, "#count"), "4 missions found.");
+  assert.equal(
+    await beforeFirst(),
+    "The first 6 bytes of edges.res come before the first mission. They belong to no mission and are not saved.",
+  );
 });
 
 test("a mark that ends at the last edge, with two bytes after it", async () => {
@@ -172,18 +185,62 @@ test("a file dropped on the page, whatever its name, and one mission saved from 
 
 test("after Download a sentence says where MISSIONS.zip goes; a file not called scenario.res is split and said so", async () => {
   await split(session, () => drop(session, "MZexeM7Rone", "setup.exe"));
-  assert.equal(await text(session, "#status #not-scenario"), "setup.exe is not the game's scenario.res; it is split all the same.");
-  assert.equal(await text(session, "#status #header"), "1 mission; 5 header bytes came before it.");
+  assert.equal(await text(session, "#status #not-scenario"), "setup.exe is not named scenario.res; it is split all the same.");
+  assert.equal(await text(session, "#status #count"), "1 mission found.");
+  assert.equal(
+    await beforeFirst(),
+    "The first 5 bytes of setup.exe come before the mission. They belong to no mission and are not saved.",
+  );
   assert.deepEqual(await downloadZip(session), [["MISSIONS/almap01.alm", 6, sha256(Buffer.from("M7Rone"))]]);
+  // Exactly what to choose: Explorer's Extract All would unpack into MISSIONS\MISSIONS.
   assert.equal(
     await text(session, "#status #notice"),
-    "Unpack MISSIONS.zip into the game directory, beside scenario.res: its missions go into MISSIONS there.",
+    "Unpack MISSIONS.zip into the game directory itself, the folder that holds scenario.res; the ZIP brings its own MISSIONS folder. " +
+      'Where Windows\' "Extract All" proposes a new MISSIONS folder, choose the game directory instead.',
   );
   await session.screenshot(screenshotPath("after-download"));
-  // The game's name in any case is the game's file; a new split takes the Download sentence away.
-  await split(session, () => drop(session, "M7Rone", "Scenario.RES"));
+  // The game's name in any case, and the browser's numbered copies of a second download, are
+  // the game's file; a new split takes the Download sentence away.
+  for (const name of ["Scenario.RES", "scenario (1).res", "scenario(2).res", "SCENARIO-3.RES"]) {
+    await split(session, () => drop(session, "M7Rone", name));
+    assert.equal(await text(session, "#status #not-scenario"), "", name);
+    assert.equal(await text(session, "#status #notice"), "", name);
+  }
+  for (const name of ["scenario.res.bak", "my scenario.res", "scenario (copy).res"]) {
+    await split(session, () => drop(session, "M7Rone", name));
+    assert.equal(await text(session, "#status #not-scenario"), `${name} is not named scenario.res; it is split all the same.`);
+  }
+  assert.deepEqual(await session.errors(), []);
+});
+
+test("several files dropped: scenario.res is taken in any case, and the page says which it took", async () => {
+  // The game's file named anywhere in the drop, in any case: that one, said so.
+  await split(session, () =>
+    dropFiles(session, [
+      ["MZM7Rexe", "GAME.EXE"],
+      ["hdM7RoneM7Rtwo", "Scenario.res"],
+      ["M7Rnotes", "readme.txt"],
+    ]),
+  );
+  assert.equal(await text(session, "#status #dropped"), "Of the 3 files dropped, only Scenario.res is split.");
   assert.equal(await text(session, "#status #not-scenario"), "");
-  assert.equal(await text(session, "#status #notice"), "");
+  assert.deepEqual(await listed(session), [
+    ["almap01.alm", 9],
+    ["almap02.alm", 6],
+  ]);
+  // None of them the game's: the first, said so twice over.
+  await split(session, () =>
+    dropFiles(session, [
+      ["M7Rfirst", "one.dat"],
+      ["M7Rsecond", "two.dat"],
+    ]),
+  );
+  assert.equal(await text(session, "#status #dropped"), "Of the 2 files dropped, only one.dat is split.");
+  assert.equal(await text(session, "#status #not-scenario"), "one.dat is not named scenario.res; it is split all the same.");
+  assert.deepEqual(await listed(session), [["almap01.alm", 8]]);
+  // One file: nothing to say.
+  await split(session, () => drop(session, "M7Rone", "scenario.res"));
+  assert.equal(await text(session, "#status #dropped"), "");
   assert.deepEqual(await session.errors(), []);
 });
 
@@ -276,7 +333,7 @@ test("a file chosen during a split replaces it: the page ends on the last file, 
     // What the player sees at once: the second file named, nothing of the first.
     assert.equal(await text(session, "#source"), "Splitting scenario.res, 30 bytes…");
     assert.deepEqual(await listed(session), []);
-    assert.equal(await text(session, "#status #header"), "");
+    assert.equal(await text(session, "#status #count"), "");
     await session.screenshot(screenshotPath("second-choice"));
     await session.evaluate(() => window.releaseblock());
     // The first split's CRCs come back and must not count for the second.
@@ -289,7 +346,11 @@ test("a file chosen during a split replaces it: the page ends on the last file, 
   });
   await session.screenshot(screenshotPath("second-choice-done"));
   assert.equal(await text(session, "#source"), "scenario.res, 30 bytes");
-  assert.equal(await text(session, "#status #header"), "4 missions; 1 header byte came before the first.");
+  assert.equal(await text(session, "#status #count"), "4 missions found.");
+  assert.equal(
+    await beforeFirst(),
+    "The first byte of scenario.res comes before the first mission. It belongs to no mission and is not saved.",
+  );
   assert.equal(await text(session, "#status #refusal"), "");
   await expectSameAsNative(secondInput);
 });
@@ -329,9 +390,20 @@ test("on a phone the actions come into view after a split, and the focus stays w
   assert.equal(focused, focusedBefore);
 });
 
-test("one mission: the count in the singular", async () => {
+test("one mission: the count in the singular, and the bytes before it a detail to open", async () => {
   await split(session, () => drop(session, "hM7Ronly", "scenario.res"));
-  assert.equal(await text(session, "#status #header"), "1 mission; 1 header byte came before it.");
+  assert.equal(await text(session, "#status #count"), "1 mission found.");
+  assert.equal(await session.evaluate(() => document.querySelector("#before-first").open), false);
+  assert.equal(
+    await beforeFirst(),
+    "The first byte of scenario.res comes before the mission. It belongs to no mission and is not saved.",
+  );
+  // Opened by its summary, from the keyboard as from the mouse.
+  await session.click("#before-first summary");
+  assert.equal(await session.evaluate(() => document.querySelector("#before-first").open), true);
+  // No byte before the first mission: nothing to tell.
+  await split(session, () => drop(session, "M7Ronly", "scenario.res"));
+  assert.equal(await beforeFirst(), "");
 });
 
 test("a file changed on disk after its split: Download says so where the browser notices", async () => {
@@ -577,6 +649,7 @@ test("Stop keeps the missions written, leaves the others as they were, and split
   await session.click("#save-folder");
   await waitFor(session, () => document.querySelector("#notice").textContent === "Writing 6 missions: 3 written…");
   // Pressed from the keyboard: once the write ends, the focus is on the write's own button.
+  assert.equal(await text(session, "#stop-write"), "Stop writing");
   await session.evaluate(() => document.querySelector("#stop-write").focus());
   await session.page.keyboard.press("Enter");
   assert.equal(await notice(), "Stopping: 3 written…");
@@ -633,6 +706,25 @@ test("the folder chosen: MISSIONS itself, the game directory, or another that th
     await writeEnded();
     assert.equal(await notice(), `6 missions were written to ${where}.`, name);
     assert.deepEqual(await folderTree(session), after, name);
+  }
+
+  // What another folder holds, counted as a person says it.
+  for (const [tree, holds] of [
+    [{ "notes.txt": "x" }, "Pictures holds 1 file but no scenario.res"],
+    [{ "a.png": "x", "b.png": "y" }, "Pictures holds 2 files but no scenario.res"],
+    [{ trips: {}, family: {} }, "Pictures holds 2 folders but no scenario.res"],
+    [{ "a.png": "x", trips: {}, family: {} }, "Pictures holds 1 file and 2 folders but no scenario.res"],
+    [{}, "Pictures is empty"],
+  ]) {
+    await fakeFolder(session, { name: "Pictures", tree });
+    await session.click("#save-folder");
+    await waitFor(session, () => !document.querySelector("#folder-question").hidden);
+    assert.equal(
+      await text(session, "#folder-found"),
+      `${holds}, so it is probably not the game directory. Write the missions into Pictures/MISSIONS all the same?`,
+    );
+    await session.click("#folder-no");
+    await writeEnded();
   }
 
   // Any other folder: the page says what it holds and asks first.
