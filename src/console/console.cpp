@@ -191,7 +191,8 @@ void openClosedStandardStreams() {}
 
 Console::Console()
     : sink_(isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? Sink::WindowsConsole : Sink::Cp437),
-      sharedWithErrors_(sameDestination(GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE))) {
+      sharedWithErrors_(sameDestination(GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE))),
+      errorsOnScreen_(isConsole(GetStdHandle(STD_ERROR_HANDLE))) {
     // Only this process on the console means Windows opened it for this run alone; a shell,
     // a batch file or a parent program would be on it too.
     std::array<DWORD, 2> processes{};
@@ -259,7 +260,8 @@ Console::Console()
     : sink_(localeIsUtf8()               ? Sink::Utf8
             : isatty(STDOUT_FILENO) == 0 ? Sink::Cp437
                                          : Sink::Ascii),
-      sharedWithErrors_(sameDestination()) {}
+      sharedWithErrors_(sameDestination()),
+      errorsOnScreen_(isatty(STDERR_FILENO) != 0) {}
 
 void Console::write(std::string_view text) {
     midLine_ = text.empty() ? midLine_ : text.back() != '\n';

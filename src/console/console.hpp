@@ -31,6 +31,10 @@ public:
     // own while standard output's bytes stay as they are.
     void complain(std::string_view text);
 
+    // Whether standard error reaches a screen: a terminal, or a Windows console window (its
+    // own or a shell's), rather than a pipe or a file.
+    bool errorsOnScreen() const { return errorsOnScreen_; }
+
     // On Windows, when the console window was opened for this run alone (a double-click in
     // Explorer) and standard input is that console, asks for a key and waits for it, so the
     // window does not vanish with the last message. Does nothing anywhere else.
@@ -46,6 +50,7 @@ private:
     // there ended without a line end.
     bool sharedWithErrors_ = false;
     bool midLine_ = false;
+    bool errorsOnScreen_ = false;
 #ifdef _WIN32
     // Decided at the start, while no other program can have joined the console.
     bool ownWindow_ = false;

@@ -9,8 +9,8 @@ int main() {
     tavrelin::interrupt::install();
     tavrelin::Console console;
     tavrelin::ExtractionRun run([&console](std::string_view text) { console.write(text); });
-    const tavrelin::Outcome outcome =
-        tavrelin::runInGameDirectory(run, [&console](std::string_view text) { console.complain(text); });
+    const tavrelin::Outcome outcome = tavrelin::runInGameDirectory(
+        run, [&console](std::string_view text) { console.complain(text); }, console.errorsOnScreen());
     console.holdOwnWindow();
     return tavrelin::exitStatus(outcome);
 }

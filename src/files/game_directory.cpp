@@ -25,7 +25,7 @@ std::string reason(const std::filesystem::path& file, std::error_code error) {
 
 }  // namespace
 
-Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complain) {
+Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complain, bool errorsOnScreen) {
     InputFile input;
     std::filesystem::path refused;
     if (const std::error_code ec = openScenarioFile(input, refused)) {
@@ -77,8 +77,19 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
             failed(output.pathOf(file), failure.error);
         }
     }
-    if (outcome == Outcome::Done && run.missions() == 0) {
-        complain("tavrelin: no mission found in " + named(input.path()) + "\n");
+    if (outcome == Outcome::Done) {
+        Destination destination;
+        destination.input = named(input.path());
+        std::error_code unknown;
+        const std::filesystem::path here = std::filesystem::current_path(unknown);
+        const std::filesystem::path full = unknown ? directory : directory.empty() ? here : here / directory;
+        destination.fullPath = named(full);
+        destination.folder = directory.empty() ? destination.fullPath : named(directory);
+        destination.others = output.missionsAfter(run.missions());
+        destination.onScreen = errorsOnScreen;
+        if (const std::string lines = run.afterDone(destination); !lines.empty()) {
+            complain(lines);
+        }
     }
     return outcome;
 }

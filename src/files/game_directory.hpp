@@ -7,7 +7,9 @@ namespace tavrelin {
 
 // Takes `run` through its steps in the current directory: scenario.res in, MISSIONS out.
 // `complain` gets the lines for standard error, each ending in "\n": why a run failed, in the
-// system's words and with the file's name, and that it waits for another run.
-Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complain);
+// system's words and with the file's name, that it waits for another run, and what a run
+// that is Done leaves in MISSIONS; how many missions it wrote, and where, only when
+// `errorsOnScreen`.
+Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complain, bool errorsOnScreen);
 
 }  // namespace tavrelin

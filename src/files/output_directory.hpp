@@ -1,10 +1,13 @@
 // The directory the missions go into: MISSIONS where it can be, held open and locked for the run.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "files/native_handle.hpp"
 
@@ -53,8 +56,15 @@ public:
 
     // Removes every ".almapNN.alm.part" of a number the numbering makes: unfinished missions
     // of a run that was killed outright. Does nothing unless lock() took the lock, since
-    // another run may be writing them. Links are removed, never followed.
-    void removeStaleTemporaries() const;
+    // another run may be writing them. Links are removed, never followed. On POSIX the
+    // listing also notes the mission files there for missionsAfter().
+    void removeStaleTemporaries();
+
+    // The numbers of the mission files in it past `last` (names the numbering makes, of
+    // anything but a directory), in order, for a run that wrote missions up to `last`: from
+    // the sweep's listing where there was one, else from a listing now; with no look at each
+    // file. None where it cannot be listed.
+    std::vector<std::uint64_t> missionsAfter(std::uint64_t last) const;
 
     static constexpr const char* kLockName = ".tavrelin.lock";
 
@@ -88,6 +98,8 @@ private:
 #ifndef _WIN32
     gid_t groupOfNewFiles_ = 0;
     mode_t creationMask_ = 0;
+    // The mission files the sweep found, once it has listed the directory.
+    std::optional<std::vector<std::uint64_t>> missionsFound_;
 #endif
     bool locked_ = false;
 };

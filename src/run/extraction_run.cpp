@@ -16,6 +16,42 @@ struct alignas(4096) Block {
     std::uint8_t bytes[256 * 1024];
 };
 
+// A console line's width: a longer line wraps mid-word in a Windows console window.
+constexpr std::size_t kLineWidth = 80;
+
+// "almap25.alm to almap130.alm", "almap03.alm to almap05.alm, almap07.alm and almap100.alm":
+// the runs of consecutive numbers in `numbers`, which is sorted and not empty, as long as
+// they fit `room` characters; otherwise the first and the last name, "with gaps".
+std::string namesOf(const std::vector<std::uint64_t>& numbers, std::size_t room) {
+    std::vector<std::string> runs;
+    std::size_t length = 0;
+    std::size_t next = 0;
+    while (next < numbers.size() && length <= room) {
+        std::size_t last = next;
+        while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) {
+            ++last;
+        }
+        runs.push_back(missionFileName(numbers[next]));
+        if (last != next) {
+            runs.back() += " to " + missionFileName(numbers[last]);
+        }
+        length += runs.back().size() + std::string_view(" and ").size();
+        next = last + 1;
+    }
+    std::string names = runs.front();
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        names += (i + 1 == runs.size() ? " and " : ", ") + runs[i];
+    }
+    if (next < numbers.size() || names.size() > room) {
+        return missionFileName(numbers.front()) + " to " + missionFileName(numbers.back()) + " with gaps";
+    }
+    return names;
+}
+
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 }  // namespace
 
 ExtractionRun::ExtractionRun(Say say) : say_(std::move(say)) {
@@ -109,6 +145,24 @@ Outcome ExtractionRun::inputFailed(MissionSplitter* splitter, std::error_code er
     }
     say_(kInputUnreadable);
     return Outcome::InputUnreadable;
+}
+
+std::string ExtractionRun::afterDone(const Destination& destination) const {
+    constexpr std::string_view prefix = "tavrelin: ";
+    std::string lines;
+    if (missions_ == 0) {
+        lines += std::string(prefix) + destination.input + " holds no mission mark, so no mission was written\n";
+    } else if (destination.onScreen) {
+        lines += std::string(prefix) + counted(missions_, "mission", "missions") + " written to " +
+                 destination.fullPath + "\n";
+    }
+    // The names on a line of their own, which a window does not break.
+    if (!destination.others.empty()) {
+        lines += std::string(prefix) + destination.folder + " keeps " +
+                 counted(destination.others.size(), "mission", "missions") + " not from this " + destination.input + ":\n";
+        lines += std::string(prefix) + namesOf(destination.others, kLineWidth - 1 - prefix.size()) + "\n";
+    }
+    return lines;
 }
 
 }  // namespace tavrelin

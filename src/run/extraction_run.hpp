@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -21,6 +22,21 @@ enum class Outcome { Done, InputMissing, InputUnreadable, DestinationFailed };
 constexpr int exitStatus(Outcome outcome) {
     return outcome == Outcome::Done ? 0 : 1;
 }
+
+// Where the missions of a finished run went, as a front end finds it, for what is said after
+// "Done!".
+struct Destination {
+    // What the lines call the input and the folder ("scenario.res", "MISSIONS"), and the
+    // folder's full path.
+    std::string input;
+    std::string folder;
+    std::string fullPath;
+    // The numbers of the mission files in the folder past the last one the run wrote, in
+    // order: they did not come from this input.
+    std::vector<std::uint64_t> others;
+    // Whether the lines reach a screen (a terminal, a console window), not a pipe or a file.
+    bool onScreen = false;
+};
 
 // A front end finds and opens the input and prepares where the missions go; the run says
 // everything there is to say and cuts the input. Its steps, in order:
@@ -61,6 +77,11 @@ public:
     // missions found; known once the run has finished.
     std::uint64_t headerSize() const { return headerSize_; }
     std::uint64_t missions() const { return missions_; }
+
+    // The lines for standard error once the run is Done, each ending in "\n": on a screen,
+    // how many missions were written and where; that there was none, if so; and which
+    // mission files in the folder are not this input's.
+    std::string afterDone(const Destination& destination) const;
 
     // How many of the last bytes fed may still begin a mark (MissionSplitter::unsettled()).
     std::size_t unsettled() const { return splitter_ ? splitter_->unsettled() : 0; }

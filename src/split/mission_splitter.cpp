@@ -1,6 +1,7 @@
 // The mark recogniser and the mission files it opens, byte by byte or block by block.
 #include "split/mission_splitter.hpp"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,23 @@ std::string missionFileName(std::uint64_t number) {
         digits.insert(0, 1, '0');
     }
     return "almap" + digits + ".alm";
+}
+
+std::uint64_t missionNumberOf(std::string_view name) {
+    constexpr std::string_view prefix = "almap";
+    constexpr std::string_view extension = ".alm";
+    if (!name.starts_with(prefix) || !name.ends_with(extension)) {
+        return 0;
+    }
+    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    // Every character a digit, and the digits as missionFileName() writes them: two at
+    // least, no leading zero beyond those two, and no number it never reaches. Checked
+    // without making the name, as a listing of thousands of missions asks it of each.
+    const bool numbering = error == std::errc{} && end == digits.data() + digits.size() && number != 0 &&
+                           digits.size() >= 2 && (digits.size() == 2 || digits.front() != '0');
+    return numbering ? number : 0;
 }
 
 MissionSplitter::MissionSplitter(MissionSink& sink) : sink_(sink) {}

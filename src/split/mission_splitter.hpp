@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "split/mission_sink.hpp"
 
@@ -15,6 +16,10 @@ inline constexpr std::uint8_t kMark[] = {'M', '7', 'R'};
 
 // "almap01.alm" ... "almap99.alm", then "almap100.alm" and on: at least two digits.
 std::string missionFileName(std::uint64_t number);
+
+// The number whose missionFileName() `name` is, or 0 for any other name: "almap7.alm",
+// "almap007.alm" and "almap00.alm" are none.
+std::uint64_t missionNumberOf(std::string_view name);
 
 class MissionSplitter {
 public:

@@ -43,6 +43,94 @@ TEST(FilesAndLinks, SecondRunRewritesMissionFiles) {
     EXPECT_EQ(readFile(out / "notes.txt"), "keep me");
 }
 
+TEST(FilesAndLinks, MissionsLeftFromALongerFileAreNamedAndKept) {
+    // A patch or a mod with fewer missions than the file split before: the missions past the
+    // new last one stay, and standard error says which they are and that they are not this
+    // file's. Only names the numbering makes count, by number, however many digits.
+    const std::string keeps = "tavrelin: MISSIONS keeps ";
+    const std::string notThis = " not from this scenario.res:\ntavrelin: ";
+    {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        const Scenario longer = makeScenario(dir.path(), 52000, 130, 5);
+        ASSERT_EQ(runTool(dir.path()).status, 0);
+        const Scenario shorter = makeScenario(dir.path(), 9600, 24, 6);
+        const Outcome r = runTool(dir.path());
+        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.errors, text(keeps + "106 missions" + notThis + "almap25.alm to almap130.alm\n"));
+        EXPECT_EQ(entries(out).size(), 130u);
+        for (const Scenario::Mission& m : shorter.missions) {
+            EXPECT_TRUE(readFile(out / m.name) == shorter.bytes(m)) << m.name;
+        }
+        for (std::size_t i = 24; i < longer.missions.size(); ++i) {
+            EXPECT_TRUE(readFile(out / longer.missions[i].name) == longer.bytes(longer.missions[i]))
+                << longer.missions[i].name;
+        }
+    }
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<std::string> files;
+        std::string errors;
+    };
+    const std::string notMissions = "almap7.alm almap007.alm almap00.alm almap03.alm.bak notes.txt";
+    const Case cases[] = {
+        {"gaps, and names past 99",
+         "M7RoneM7Rtwo",
+         {"almap03.alm", "almap04.alm", "almap05.alm", "almap07.alm", "almap100.alm"},
+         keeps + "5 missions" + notThis + "almap03.alm to almap05.alm, almap07.alm and almap100.alm\n"},
+        {"one", "M7Rone", {"almap02.alm"}, keeps + "1 mission" + notThis + "almap02.alm\n"},
+        {"more gaps than a line can list",
+         "M7Rone",
+         {"almap03.alm", "almap05.alm", "almap07.alm", "almap09.alm", "almap11.alm", "almap13.alm", "almap15.alm"},
+         keeps + "7 missions" + notThis + "almap03.alm to almap15.alm with gaps\n"},
+        {"none from this file",
+         "no mark",
+         {"almap01.alm", "almap02.alm"},
+         "tavrelin: scenario.res holds no mission mark, so no mission was written\n" + keeps + "2 missions" + notThis +
+             "almap01.alm to almap02.alm\n"},
+        {"only names the numbering makes", "M7Rone", {}, ""},
+    };
+    const std::string done = cp437Banner() + kScanStart + kDone;
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        for (const std::string& name : c.files) {
+            writeFile(out / name, "old " + name);
+        }
+        std::istringstream others(notMissions);
+        for (std::string name; others >> name;) {
+            writeFile(out / name, "not a mission");
+        }
+        // A directory at a name the numbering makes is no mission either.
+        fs::create_directory(out / "almap40.alm");
+        writeFile(dir.path() / "scenario.res", c.input);
+        const Outcome r = runTool(dir.path());
+        EXPECT_EQ(r.console, done) << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.errors, text(c.errors)) << c.what;
+        for (const std::string& name : c.files) {
+            if (name != "almap01.alm" || c.input == "no mark") {
+                EXPECT_EQ(readFile(out / name), "old " + name) << c.what;
+            }
+        }
+    }
+    {
+        // A run that fails says nothing of what it did not reach.
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directories(out / "almap02.alm");
+        writeFile(out / "almap05.alm", "old");
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        const Outcome r = runTool(dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.errors.find("not from this"), std::string::npos) << r.errors;
+        EXPECT_EQ(readFile(out / "almap05.alm"), "old");
+    }
+}
+
 TEST(FilesAndLinks, FileNamedMissionsSendsMissionsBesideInput) {
     ScratchDir dir;
     writeFile(dir.path() / "MISSIONS", "a file");

@@ -115,7 +115,7 @@ TEST(Messages, InputWithoutAMissionSaysSo) {
         writeFile(dir.path() / "scenario.res", input);
         const Outcome r = runTool(dir.path());
         EXPECT_EQ(r.console, done) << input;
-        EXPECT_EQ(r.errors, text("tavrelin: no mission found in scenario.res\n")) << input;
+        EXPECT_EQ(r.errors, text("tavrelin: scenario.res holds no mission mark, so no mission was written\n")) << input;
         EXPECT_EQ(r.status, 0) << input;
         EXPECT_TRUE(entries(dir.path() / "MISSIONS").empty()) << input;
     }

@@ -12,7 +12,10 @@ namespace {
 // `noLocaleFiles`, glibc finds no locale files to load, as for a static build.
 // The tool's output on a pseudo-terminal, with LC_ALL set to `locale`, or with LANG, LC_ALL
 // and LC_CTYPE all unset when it is null.
-std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocaleFiles = false) {
+// With `errorsToo`, standard error is the terminal as well, as in a shell; `status` is the
+// exit status expected.
+std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocaleFiles = false, bool errorsToo = false,
+                          int status = 0) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         ADD_FAILURE() << "no pseudo-terminal";
@@ -26,8 +29,8 @@ std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocale
         const bool localeSet = locale != nullptr
                                    ? setenv("LC_ALL", locale, 1) == 0
                                    : unsetenv("LC_ALL") == 0 && unsetenv("LC_CTYPE") == 0 && unsetenv("LANG") == 0;
-        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0 || !localeSet ||
-            (noLocaleFiles && setenv("LOCPATH", "/nonexistent", 1) != 0)) {
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || (errorsToo && dup2(fd, STDERR_FILENO) < 0) ||
+            chdir(dir.c_str()) != 0 || !localeSet || (noLocaleFiles && setenv("LOCPATH", "/nonexistent", 1) != 0)) {
             _exit(127);
         }
         execl(kTool.c_str(), kTool.c_str(), static_cast<char*>(nullptr));
@@ -38,10 +41,10 @@ std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocale
     for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
         output.append(buffer, static_cast<std::size_t>(n));
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    int raw = 0;
+    waitpid(child, &raw, 0);
     close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == status) << "raw status " << raw;
     return output;
 }
 #endif
@@ -156,6 +159,69 @@ TEST(Terminals, TerminalGetsTheBoxItsLocaleCanShow) {
         }
         EXPECT_EQ(boxLines, 11u) << what;
         EXPECT_EQ(shown.find_first_of("\xB3\xC4\xDA"), std::string::npos) << what;
+    }
+#endif
+}
+
+TEST(Terminals, TerminalIsToldHowManyMissionsWentWhere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a pseudo-terminal; the console window's case is WindowsProgram's";
+#else
+    // After Done!, on the terminal only: standard error into a file or a pipe gets nothing
+    // new, as every other case shows. Nothing is counted after a failure.
+    struct Case {
+        const char* what;
+        std::string input;
+        bool fileNamedMissions;
+        std::vector<std::string> old;
+        std::string said;  // with @ for the folder's full path
+        int status = 0;
+    };
+    const Case cases[] = {
+        {"two", "M7RoneM7Rtwo", false, {}, "tavrelin: 2 missions written to @/MISSIONS\n"},
+        {"one", "M7Rone", false, {}, "tavrelin: 1 mission written to @/MISSIONS\n"},
+        {"beside scenario.res", "M7Rone", true, {}, "tavrelin: 1 mission written to @\n"},
+        {"and one from before",
+         "M7Rone",
+         false,
+         {"almap02.alm"},
+         "tavrelin: 1 mission written to @/MISSIONS\n"
+         "tavrelin: MISSIONS keeps 1 mission not from this scenario.res:\ntavrelin: almap02.alm\n"},
+        {"none", "", false, {}, "tavrelin: scenario.res holds no mission mark, so no mission was written\n"},
+        {"a failure", "M7RoneM7Rtwo", false, {"almap02.alm/"}, "", 1},
+    };
+    const std::string done = asciiBanner() + kScanStart + kDone;
+    const std::string failed = asciiBanner() + kScanStart + kDestinationFailed;
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        writeFile(dir.path() / "scenario.res", c.input);
+        if (c.fileNamedMissions) {
+            writeFile(dir.path() / "MISSIONS", "a file");
+        }
+        for (const std::string& name : c.old) {
+            fs::create_directories(dir.path() / "MISSIONS");
+            if (name.ends_with('/')) {
+                fs::create_directory(dir.path() / "MISSIONS" / name);
+            } else {
+                writeFile(dir.path() / "MISSIONS" / name, "old");
+            }
+        }
+        std::string shown;
+        for (const char ch : runInTerminal(dir.path(), "C", false, true, c.status)) {
+            if (ch != '\r') {
+                shown += ch;
+            }
+        }
+        std::string said = c.said;
+        if (const std::size_t at = said.find('@'); at != std::string::npos) {
+            said.replace(at, 1, fs::canonical(dir.path()).string());
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(shown, done + said) << c.what;
+        } else {
+            EXPECT_TRUE(shown.starts_with(failed)) << c.what << shown;
+            EXPECT_EQ(shown.find("written"), std::string::npos) << c.what << shown;
+        }
     }
 #endif
 }

@@ -210,4 +210,55 @@ TEST(ExtractionRun, BlocksFedOneByOneGiveTheSameRun) {
     EXPECT_EQ(said.text, tavrelin::banner() + kScanStart + std::string(tavrelin::kDone));
 }
 
+TEST(ExtractionRun, AfterDoneCountsTheMissionsAndNamesTheOthersByRuns) {
+    // What follows "Done!": the count on a screen alone, and the files in the folder that
+    // are not this input's, listed by runs of numbers as long as a line of 80 holds them.
+    struct Case {
+        std::string_view input;
+        bool onScreen;
+        std::vector<std::uint64_t> others;
+        std::string said;
+    };
+    const std::string keeps = "tavrelin: MISSIONS keeps ";
+    const std::string notThis = " not from this scenario.res:\ntavrelin: ";
+    std::vector<std::uint64_t> many;
+    for (std::uint64_t n = 2; n <= 40000; n += 2) {
+        many.push_back(n);
+    }
+    const Case cases[] = {
+        {"M7Ra", false, {}, ""},
+        {"M7RaM7Rb", true, {}, "tavrelin: 2 missions written to /g/MISSIONS\n"},
+        {"M7Ra", false, {99, 100, 101}, keeps + "3 missions" + notThis + "almap99.alm to almap101.alm\n"},
+        {"M7Ra",
+         false,
+         {2, 4, 6},
+         keeps + "3 missions" + notThis + "almap02.alm, almap04.alm and almap06.alm\n"},
+        {"M7Ra",
+         false,
+         {2, 3, 5, 7, 8, 10, 11, 13, 20},
+         keeps + "9 missions" + notThis + "almap02.alm to almap20.alm with gaps\n"},
+        {"M7Ra", false, many,
+         keeps + "20000 missions" + notThis + "almap02.alm to almap40000.alm with gaps\n"},
+        {"",
+         true,
+         {1},
+         "tavrelin: scenario.res holds no mission mark, so no mission was written\n" + keeps + "1 mission" +
+             notThis + "almap01.alm\n"},
+    };
+    for (const Case& c : cases) {
+        Said said;
+        ExtractionRun run(said.say());
+        run.beginScan();
+        MemorySink sink;
+        ASSERT_TRUE(run.feed(sink, std::span(reinterpret_cast<const std::uint8_t*>(c.input.data()), c.input.size())));
+        ASSERT_EQ(run.finish(), Outcome::Done);
+        const tavrelin::Destination destination{"scenario.res", "MISSIONS", "/g/MISSIONS", c.others, c.onScreen};
+        const std::string lines = run.afterDone(destination);
+        EXPECT_EQ(lines, c.said) << c.input;
+        for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1) {
+            EXPECT_LT(end - start, 80u) << lines;
+        }
+    }
+}
+
 }  // namespace

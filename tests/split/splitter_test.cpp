@@ -139,6 +139,13 @@ TEST(Splitter, NamesHaveAtLeastTwoDigits) {
     };
     for (const auto& [number, name] : names) {
         EXPECT_EQ(missionFileName(number), name) << number;
+        EXPECT_EQ(tavrelin::missionNumberOf(name), number) << name;
+    }
+    // Names the numbering never makes are no mission's.
+    for (const std::string_view other : {"almap1.alm", "almap00.alm", "almap001.alm", "almap010.alm", "almap.alm",
+                                         "almap+1.alm", "almap-1.alm", "almap 1.alm", "almap01.alm.bak", "Almap01.alm",
+                                         "almap01.ALM", "almap18446744073709551616.alm", "xalmap01.alm"}) {
+        EXPECT_EQ(tavrelin::missionNumberOf(other), 0u) << other;
     }
 }
 

@@ -7,15 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "files/interrupt.hpp"
 #include "files/temporary_name.hpp"
+#include "split/mission_splitter.hpp"
 
 namespace fs = std::filesystem;
 
@@ -154,7 +158,7 @@ void OutputDirectory::removeLockFile() const {
     }
 }
 
-void OutputDirectory::removeStaleTemporaries() const {
+void OutputDirectory::removeStaleTemporaries() {
     // Without the lock another run may be writing here, and its file is no leftover.
     if (!locked_) {
         return;
@@ -174,16 +178,45 @@ void OutputDirectory::removeStaleTemporaries() const {
         return;
     }
     std::vector<std::string> stale;
+    std::vector<std::uint64_t> missions;
     while (const dirent* entry = readdir(listing)) {
         if (isStale(entry->d_name)) {
             stale.emplace_back(entry->d_name);
+        } else if (const std::uint64_t number = entry->d_type != DT_DIR ? missionNumberOf(entry->d_name) : 0) {
+            missions.push_back(number);
         }
     }
     closedir(listing);
+    missionsFound_ = std::move(missions);
     for (const std::string& name : stale) {
         // unlinkat removes a link itself, never its target.
         ::unlinkat(directory_.get(), name.c_str(), 0);
     }
+}
+
+std::vector<std::uint64_t> OutputDirectory::missionsAfter(std::uint64_t last) const {
+    std::vector<std::uint64_t> numbers;
+    // The run made no file past `last`: what the sweep found there is all there is, and a
+    // second pass over thousands of missions is saved.
+    if (missionsFound_) {
+        std::ranges::copy_if(*missionsFound_, std::back_inserter(numbers), [&](std::uint64_t n) { return n > last; });
+        std::ranges::sort(numbers);
+        return numbers;
+    }
+    // A descriptor of its own: closedir() closes the one it reads.
+    DIR* const listing = fdopendir(::openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing == nullptr) {
+        return numbers;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const std::uint64_t number = entry->d_type != DT_DIR ? missionNumberOf(entry->d_name) : 0;
+        if (number > last) {
+            numbers.push_back(number);
+        }
+    }
+    closedir(listing);
+    std::ranges::sort(numbers);
+    return numbers;
 }
 
 }  // namespace tavrelin

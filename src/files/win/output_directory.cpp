@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "files/temporary_name.hpp"
 #include "files/win/retry_while_held.hpp"
+#include "split/mission_splitter.hpp"
 
 namespace fs = std::filesystem;
 
@@ -211,7 +213,7 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
 // close; one that was there before stays.
 OutputDirectory::~OutputDirectory() = default;
 
-void OutputDirectory::removeStaleTemporaries() const {
+void OutputDirectory::removeStaleTemporaries() {
     // Without the lock another run may be writing here, and its file is no leftover.
     if (!locked_) {
         return;
@@ -233,6 +235,32 @@ void OutputDirectory::removeStaleTemporaries() const {
             removeEntry(path_, name);
         }
     }
+}
+
+std::vector<std::uint64_t> OutputDirectory::missionsAfter(std::uint64_t last) const {
+    std::vector<std::uint64_t> numbers;
+    // FindNextFileW brings each entry's attributes, as the library's iterator does not.
+    const fs::path pattern = (path_.empty() ? fs::path{"."} : path_) / "*";
+    WIN32_FIND_DATAW entry{};
+    const HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) {
+        return numbers;
+    }
+    do {
+        // Mission names are ASCII: any other character makes the name none of them.
+        std::string ascii;
+        for (const wchar_t* c = entry.cFileName; *c != L'\0'; ++c) {
+            ascii += *c < 0x80 ? static_cast<char>(*c) : '\0';
+        }
+        const std::uint64_t number =
+            (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? missionNumberOf(ascii) : 0;
+        if (number > last) {
+            numbers.push_back(number);
+        }
+    } while (FindNextFileW(listing, &entry) != 0);
+    FindClose(listing);
+    std::ranges::sort(numbers);
+    return numbers;
 }
 
 }  // namespace tavrelin
