@@ -19,10 +19,11 @@ namespace tavrelin {
 // at that name is replaced, not followed, a hard-linked copy elsewhere keeps its bytes, and
 // no reader ever sees half a mission under the final name. A file there that the user may
 // not write (read-only) is not replaced: the commit fails. A file that is replaced hands on
-// what writing over it would have kept, as cp does: on POSIX its permission bits, and its
-// owner and group as far as this user may give them; on Windows its hidden, system and
-// not-indexed attributes. A file that is not committed is removed, at the latest when the
-// object goes, and if the run is interrupted, by the interruption's handler.
+// what writing over it would have kept, as cp does: on POSIX its permission bits, its access
+// ACL or its having none, and its owner and group as far as this user may give them; on
+// Windows its hidden, system and not-indexed attributes. A file that is not committed is
+// removed, at the latest when the object goes, and if the run is interrupted, by the
+// interruption's handler.
 class MissionFile {
 public:
     MissionFile() = default;

@@ -83,6 +83,11 @@ public:
     mode_t creationMask() const {
         return creationMask_;
     }
+    // Whether a file made in it may be given an access ACL and other bits than the umask
+    // leaves, by a default ACL on the directory; true where that cannot be told.
+    bool mayGiveAcl() const {
+        return mayGiveAcl_;
+    }
 #endif
 
 private:
@@ -98,6 +103,7 @@ private:
 #ifndef _WIN32
     gid_t groupOfNewFiles_ = 0;
     mode_t creationMask_ = 0;
+    bool mayGiveAcl_ = true;
     // The mission files the sweep found, once it has listed the directory.
     std::optional<std::vector<std::uint64_t>> missionsFound_;
 #endif

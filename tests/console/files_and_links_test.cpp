@@ -443,6 +443,73 @@ TEST(FilesAndLinks, ReplacedMissionKeepsItsModeOwnerAndGroupAsCpWould) {
     ::umask(saved);
 }
 
+// `path`'s access ACL as getfacl writes it, numeric, or "" where it cannot be read.
+std::string accessAcl(const fs::path& path) {
+    const fs::path listing = path.parent_path() / ".." / "acl.txt";
+    if (!hostShell("getfacl -c -n '" + path.string() + "' > '" + listing.string() + "' 2>/dev/null")) {
+        return "";
+    }
+    std::string acl = readFile(listing).value_or("");
+    fs::remove(listing);
+    return acl;
+}
+
+TEST(FilesAndLinks, ReplacedMissionKeepsItsAccessControlList) {
+    // What the player set with setfacl on a mission stays when it is rewritten, and so does
+    // its absence: a default ACL on MISSIONS reaches new missions only. getfacl shows the
+    // permission bits too.
+    {
+        ScratchDir probe;
+        writeFile(probe.path() / "probe", "");
+        if (!hostShell("setfacl -m u:4001:r '" + (probe.path() / "probe").string() + "' 2>/dev/null")) {
+            GTEST_SKIP() << "the scratch directory's file system has no ACLs";
+        }
+    }
+    struct Case {
+        const char* what;
+        const char* defaultAcl;  // setfacl -d -m on MISSIONS, before the old mission is made
+        const char* oldAcl;      // what the player then did to it: setfacl's arguments
+    };
+    const Case cases[] = {
+        {"inherited entries the player removed", "u:4001:r", "-b"},
+        {"an entry the player changed", "u:4001:r", "-m u:4001:rw,u:4002:r"},
+        {"an entry the player added", nullptr, "-m u:4002:rw"},
+        {"a mask the player narrowed", nullptr, "-m u:4002:rw,g::rw,m::r"},
+        {"an inherited one kept as it was", "u:4001:r,o::-", nullptr},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        const fs::path mission = out / "almap01.alm";
+        fs::create_directory(out);
+        if (c.defaultAcl != nullptr) {
+            ASSERT_TRUE(hostShell("setfacl -d -m " + std::string(c.defaultAcl) + " '" + out.string() + "'")) << c.what;
+        }
+        writeFile(mission, "old");
+        if (c.oldAcl != nullptr) {
+            ASSERT_TRUE(hostShell("setfacl " + std::string(c.oldAcl) + " '" + mission.string() + "'")) << c.what;
+        }
+        const std::string before = accessAcl(mission);
+        ASSERT_NE(before, "") << c.what;
+        writeFile(dir.path() / "scenario.res", "M7RnewM7Rtwo");
+        const Outcome r = runTool(dir.path());
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.errors, "") << c.what;
+        EXPECT_EQ(readFile(mission), "M7RnewM7R") << c.what;
+        EXPECT_EQ(accessAcl(mission), before) << c.what;
+#ifdef FAULTS_LIBRARY
+        // A kernel older than getxattrat (Linux 6.13): the ACL is read through the file.
+        const Outcome older = runWithFault(dir.path(), "NO_SYSCALL=464");
+        EXPECT_EQ(older.status, 0) << c.what;
+        EXPECT_EQ(accessAcl(mission), before) << c.what << ", without getxattrat";
+#endif
+        if (c.defaultAcl != nullptr) {
+            EXPECT_NE(accessAcl(out / "almap02.alm").find("user:4001:r"), std::string::npos)
+                << c.what << ": a new mission takes the default ACL";
+        }
+    }
+}
+
 TEST(FilesAndLinks, TemporaryThatCannotBeMadeIsNamed) {
     // A MISSIONS the player may not write: with no lock file there, the run has no lock and
     // a name of its own; with one it may write, the lock and the usual name.

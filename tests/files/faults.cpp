@@ -1,5 +1,5 @@
 // Preloaded into the tool by the tests: flock, write, read and renameat failing as file systems and drivers make them
-// fail.
+// fail, and system calls an older kernel lacks.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,4 +82,23 @@ extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, co
     }
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     return real(fromDirectory, from, toDirectory, to);
+}
+
+// TAVRELIN_FAULT_NO_SYSCALL=N: syscall(N, ...) fails with ENOSYS, as on a kernel without it.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" long syscall(long number, ...) {
+    va_list list;
+    va_start(list, number);
+    long arguments[6];
+    for (long& argument : arguments) {
+        argument = va_arg(list, long);
+    }
+    va_end(list);
+    if (const char* missing = std::getenv("TAVRELIN_FAULT_NO_SYSCALL");
+        missing != nullptr && std::atol(missing) == number) {
+        errno = ENOSYS;
+        return -1;
+    }
+    static const auto real = next<long (*)(long, ...)>("syscall");
+    return real(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
 }

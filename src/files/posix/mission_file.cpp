@@ -3,9 +3,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "files/interrupt.hpp"
 
@@ -15,21 +21,99 @@ namespace {
 // Read, write and execute for owner, group and others; set-id bits are not handed on.
 constexpr mode_t kPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
 
-// What cp keeps when it writes over `existing`: its owner and group as far as this user may
-// give them (root any, another user a group they are in), and its permission bits, which
-// the file was created with but the umask may have cut. Each call is made only where it
-// changes something, since a run may replace thousands of files. Failures leave the new
-// file the run's own, as cp's do.
-void handOn(int file, const struct stat& existing, const OutputDirectory& directory) {
+// Asked once: a run may replace thousands of files.
+uid_t thisUser() {
     static const uid_t user = ::geteuid();
+    return user;
+}
+
+// A file's POSIX access ACL, as the kernel stores it in this attribute: a player's
+// setfacl on a mission.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// getxattrat(2), Linux 6.13: one call relative to a directory, which needs no permission on
+// the file. The C library has no wrapper yet, and the number is the same on the
+// architectures named; elsewhere there is none to try.
+#if defined(__linux__) && \
+    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__s390x__))
+constexpr long kGetxattrat = 464;
+#else
+constexpr long kGetxattrat = -1;
+#endif
+struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+
+// kAccessAcl of the file `name` in `directory` into `value`, as fgetxattr returns it. An
+// older kernel, or a sandbox that refuses the call, has it read through a descriptor of the
+// file's own: three calls, and the file must be readable.
+ssize_t getAccessAcl(int directory, const char* name, char* value, std::size_t size) {
+    static bool atCall = kGetxattrat >= 0;
+    if (atCall) {
+        XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
+        const long got = ::syscall(kGetxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kAccessAcl, &args, sizeof args);
+        if (got >= 0 || (errno != ENOSYS && errno != EPERM)) {
+            return static_cast<ssize_t>(got);
+        }
+        atCall = false;
+    }
+    NativeHandle file;
+    file.reset(::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    return file.isOpen() ? ::fgetxattr(file.get(), kAccessAcl, value, size) : -1;
+}
+
+// The access ACL of the file `name` in `directory`: its bytes, empty when it has none, or
+// nothing when it cannot be read.
+std::optional<std::vector<char>> accessAcl(int directory, const char* name) {
+    // A handful of entries fit; a longer list is asked for its size.
+    std::array<char, 256> small{};
+    const ssize_t size = getAccessAcl(directory, name, small.data(), small.size());
+    if (size >= 0) {
+        return std::vector<char>(small.begin(), small.begin() + size);
+    }
+    if (errno == ENODATA || errno == ENOTSUP) {
+        return std::vector<char>{};
+    }
+    for (ssize_t needed = errno == ERANGE ? getAccessAcl(directory, name, nullptr, 0) : -1; needed >= 0;) {
+        std::vector<char> acl(static_cast<std::size_t>(needed));
+        needed = getAccessAcl(directory, name, acl.data(), acl.size());
+        if (needed >= 0) {
+            acl.resize(static_cast<std::size_t>(needed));
+            return acl;
+        }
+        // Grown in between: asked again.
+        needed = errno == ERANGE ? getAccessAcl(directory, name, nullptr, 0) : -1;
+    }
+    return std::nullopt;
+}
+
+// What cp keeps when it writes over `existing`: its owner and group as far as this user may
+// give them (root any, another user a group they are in), its permission bits, which the
+// file was created with but the umask or a default ACL may have cut, and its access ACL,
+// `acl`, or its having none, in place of what a default ACL gave the new file. Each call is
+// made only where it changes something, since a run may replace thousands of files. Failures
+// leave the new file the run's own, as cp's do.
+void handOn(int file, const struct stat& existing, const std::optional<std::vector<char>>& acl,
+            const OutputDirectory& directory) {
+    const uid_t user = thisUser();
     const bool group = existing.st_gid != directory.groupOfNewFiles();
     if (existing.st_uid != user || group) {
         if (::fchown(file, existing.st_uid, existing.st_gid) != 0 && group) {
             static_cast<void>(::fchown(file, static_cast<uid_t>(-1), existing.st_gid));
         }
     }
+    // An ACL sets the permission bits with its entries.
+    if (acl && !acl->empty() && ::fsetxattr(file, kAccessAcl, acl->data(), acl->size(), 0) == 0) {
+        return;
+    }
+    const bool inherited = directory.mayGiveAcl();
+    if (acl && inherited) {
+        static_cast<void>(::fremovexattr(file, kAccessAcl));
+    }
     const mode_t mode = existing.st_mode & kPermissionBits;
-    if ((mode & directory.creationMask()) != 0) {
+    if (inherited || (mode & directory.creationMask()) != 0) {
         static_cast<void>(::fchmod(file, mode));
     }
 }
@@ -46,11 +130,13 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     struct stat existing {};
     replacing_ = ::fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
     const mode_t mode = replacing_ ? existing.st_mode & kPermissionBits : 0666;
+    const std::optional<std::vector<char>> acl =
+        replacing_ ? accessAcl(directory, name_.c_str()) : std::optional<std::vector<char>>{};
     interrupt::watch(directory, temporary_.c_str());
     file_.reset(::openat(directory, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file_.isOpen()) {
         if (replacing_) {
-            handOn(file_.get(), existing, *directory_);
+            handOn(file_.get(), existing, acl, *directory_);
         }
         return {};
     }

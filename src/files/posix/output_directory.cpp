@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,10 @@ std::error_code OutputDirectory::open(const fs::path& path) {
     groupOfNewFiles_ = (status.st_mode & S_ISGID) != 0 ? status.st_gid : ::getegid();
     creationMask_ = ::umask(0);
     ::umask(creationMask_);
+    // Asked once, so that a run replacing thousands of missions asks each of them only for
+    // its own ACL. A descriptor that only reaches the directory cannot be asked.
+    mayGiveAcl_ = ::fgetxattr(directory_.get(), "system.posix_acl_default", nullptr, 0) >= 0 ||
+                  (errno != ENODATA && errno != ENOTSUP);
     return {};
 }
 
