@@ -60,8 +60,10 @@ private:
     std::string temporary_;
     std::string refused_;
 #ifndef _WIN32
-    // A regular file stood at the final name when the mission began.
+    // A regular file stood at the final name when the mission began, and whether it was
+    // this user's with its owner's write bit, which no ACL takes away.
     bool replacing_ = false;
+    bool ownWritable_ = false;
 #endif
     NativeHandle file_;
     // Collects small writes (the byte-at-a-time path) into one system call.

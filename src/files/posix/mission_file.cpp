@@ -129,6 +129,7 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     // new bytes of a private mission are never more open than the old ones were.
     struct stat existing {};
     replacing_ = ::fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+    ownWritable_ = replacing_ && existing.st_uid == thisUser() && (existing.st_mode & S_IWUSR) != 0;
     const mode_t mode = replacing_ ? existing.st_mode & kPermissionBits : 0666;
     const std::optional<std::vector<char>> acl =
         replacing_ ? accessAcl(directory, name_.c_str()) : std::optional<std::vector<char>>{};
@@ -172,8 +173,11 @@ std::error_code MissionFile::writeOut(const std::uint8_t* data, std::size_t size
 // refused. A link there is replaced, never followed.
 std::error_code MissionFile::replaceFinal() {
     // The file at the name when the mission began; one that has gone since is no refusal.
+    // The player's own writable mission, the usual one, is not asked again: that pays for
+    // reading its ACL.
     const int directory = directory_->handle().get();
-    if (replacing_ && ::faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    if (replacing_ && !ownWritable_ && ::faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0 &&
+        errno != ENOENT) {
         return lastSystemError();
     }
     if (::renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
