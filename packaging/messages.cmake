@@ -24,14 +24,32 @@ tavrelin_message(done STREAM output
     README [[
 Every mission was written.]])
 
+tavrelin_message(written STREAM error AFTER done
+    TEXT "tavrelin: {24 missions} written to {@TAVRELIN_FOLDER_EXAMPLE@}"
+    STATUS 0
+    MEANING "After `Done!`, on a terminal or in the console window only (nothing new into a pipe or a file): how many missions were written, and the folder's full path."
+    README [[
+On a terminal or in its window, a line below says how many, and where:]])
+
 tavrelin_message(no_mission STREAM error AFTER done
-    TEXT "tavrelin: no mission found in {scenario.res}"
+    TEXT "tavrelin: {scenario.res} holds no mission mark, so no mission was written"
     STATUS 0
     CASE empty
-    MEANING "After `Done!`: the file holds no mission mark, so `MISSIONS` stays empty."
+    MEANING "After `Done!`: the file holds no mission, so no mission file was written."
     README [[
-If the file holds no mission at all, a line below says so, and no mission
-file is written:]])
+If the file holds no mission at all, a line below says why no mission
+file was written:]])
+
+tavrelin_message(others STREAM error AFTER done
+    TEXT "tavrelin: {MISSIONS} keeps {106 missions} not from this {scenario.res}:"
+         "tavrelin: almap{25.alm to almap130.alm}"
+    STATUS 0
+    CASE others
+    MEANING "After `Done!`: mission files past the last one written, from an earlier run on a longer `scenario.res` (before a patch or a mod) or your own, are kept as they are. The second line names them by runs of numbers (`almap03.alm to almap05.alm, almap07.alm and almap100.alm`) while they fit a line, else the first and the last `with gaps`."
+    README [[
+Mission files in MISSIONS past the last one written, from an earlier run
+on a longer SCENARIO.RES (before a patch or a mod) or your own, are kept
+as they are, and named as not from this file:]])
 
 tavrelin_message(input_missing STREAM output
     TEXT "No SCENARIO.RES found. Terminating..."
@@ -121,6 +139,7 @@ the program that holds the file, and run Tavrelin again.]])
     set(TAVRELIN_FILE_EXAMPLE "MISSIONS\\almap03.alm")
     set(TAVRELIN_REASON_WHERE "These lines show in the window above \"Press any key\".")
     set(TAVRELIN_DIRECTORY_EXAMPLE "C:\\Users\\you\\Downloads")
+    set(TAVRELIN_FOLDER_EXAMPLE "C:\\Games\\Turvin\\MISSIONS")
     set(TAVRELIN_DENIED_EXAMPLE "Access is denied")
     set(TAVRELIN_READ_ONLY_EXAMPLE "Access is denied")
 else()
@@ -131,6 +150,7 @@ space or make the file writable, and run Tavrelin again.]])
     set(TAVRELIN_FILE_EXAMPLE "MISSIONS/almap03.alm")
     set(TAVRELIN_REASON_WHERE "These lines go to standard error; the messages above to standard output.")
     set(TAVRELIN_DIRECTORY_EXAMPLE "/home/you/Downloads")
+    set(TAVRELIN_FOLDER_EXAMPLE "/home/you/turvin/MISSIONS")
     set(TAVRELIN_DENIED_EXAMPLE "Permission denied")
     set(TAVRELIN_READ_ONLY_EXAMPLE "Read-only file system")
 endif()

@@ -77,7 +77,7 @@ if(NOT MODE STREQUAL "run" OR NOT TOOL OR NOT WORK)
 endif()
 
 # Each case is a directory the tool runs in; a message's CASE names those that must write it.
-set(cases mission empty nothing unreadable directory)
+set(cases mission empty nothing unreadable directory others)
 get_property(ids GLOBAL PROPERTY TAVRELIN_MESSAGE_IDS)
 set(errors "")
 foreach(id IN LISTS ids)
@@ -106,6 +106,10 @@ foreach(case IN LISTS cases)
         # A directory at the first mission's name refuses the rename, root's too.
         file(WRITE ${dir}/scenario.res "header M7R one mission")
         file(MAKE_DIRECTORY ${dir}/MISSIONS/almap01.alm)
+    elseif(case STREQUAL "others")
+        # A mission left from an earlier, longer file.
+        file(WRITE ${dir}/scenario.res "header M7R one mission")
+        file(WRITE ${dir}/MISSIONS/almap05.alm "an earlier run's")
     endif()
     execute_process(COMMAND ${TOOL} WORKING_DIRECTORY ${dir}
         OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
