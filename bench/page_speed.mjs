@@ -1,23 +1,32 @@
 #!/usr/bin/env node
-// Times the offline page against the native tool and against the engine's own floor; prints ratios.
+// Times the offline page against the native tool and against the engine's own save; prints ratios.
 //
-//   node bench/page_speed.mjs [--runs N] [--engine chromium|firefox|webkit] [--ways]
+//   node bench/page_speed.mjs [--runs N] [--engine chromium|firefox|webkit] [--missions N,N] [--ways]
 //
 // Needs the web build (cmake --workflow --preset web), which also builds the native tool it
-// compares with, and the browser. Both read the same file from /dev/shm (page cache). The
-// page's time is its split, from taking the file to Done, Download and the first rows of the
-// list, as the page measures it (and, apart, to the whole list); the native tool's is its
-// whole run. After each split the page's Download is clicked at once, and the time until the
-// page hands MISSIONS.zip to the browser is the ZIP's wait. The engine's floor is the fastest
-// way found for it to deliver the file's bytes to the page, doing nothing with them: its
-// stream (with its own and with a reader's buffers) and slices of 4 to 16 MiB, one or four
-// at a time, on the page's thread and in a worker where the engine lets a worker read the
-// file. Each page run is followed by one run of each way, and every run, the native tool's
-// too, begins after the same pause: a machine that has just been reading is up to a third
-// faster than one that has been idle, so ways run back to back would find it warm where the
-// page does not. Each figure is the median of its runs.
+// compares with, and the browser. Both read the same 200 MB file from /dev/shm (page cache),
+// which holds 2,000 and then 50,000 missions (--missions to choose), and the browser saves
+// into /dev/shm too.
+//
+// The whole job is the player's wait: from choosing the file to MISSIONS.zip complete in the
+// download folder, its size final, Download clicked the moment the split ends. Its floor is
+// the same page doing nothing but saving the chosen file as one Blob, from choosing it to the
+// file complete in the same folder: the fastest the engine hands those bytes to its download.
+// WebKit's driver has no download folder, so there both are timed until the page has read
+// the Blob it hands the browser once through, the reading a save does. The page's split is
+// timed as the page measures it (to Done, Download and the first rows of the list, and, apart,
+// to the whole list); the native tool's is its whole run.
+//
+// Each round runs the native tool, the page's whole job and the floor, in that order and then
+// the other way round, each after the same pause: a machine that has just been reading is up
+// to a third faster than one that has been idle, so runs of one kind back to back would find
+// it warm where the others do not. With --ways each round also reads the file in every way
+// found for the engine to hand a local file's bytes to the page, doing nothing with them (its
+// stream with its own and with a reader's buffers, slices of 4 to 16 MiB one or four at a
+// time, on the page's thread and in a worker where the engine lets a worker read the file),
+// the split's own floor. Each figure is the median of its runs.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -54,9 +63,9 @@ const runs = Number(option("--runs", 7));
 const PAUSE_MS = 1000;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// Clicks Download the moment the next split ends (its first rows listed, Download enabled)
-// and measures, in the page, until the ZIP is handed to the browser (the link's click); the
-// saving itself is the browser's. The split's and the ZIP's times go into window.benchTimes.
+// Clicks Download the moment the next split ends (its first rows listed, Download enabled).
+// The split's time, and the time from its end until the page hands MISSIONS.zip to the browser
+// (the link's click), go into window.benchTimes.
 function clickDownloadWhenSplit() {
   delete document.body.dataset.splitMilliseconds;
   window.benchTimes = null;
@@ -70,10 +79,54 @@ function clickDownloadWhenSplit() {
     HTMLAnchorElement.prototype.click = function handedOver() {
       HTMLAnchorElement.prototype.click = click;
       window.benchTimes = [Number(document.body.dataset.splitMilliseconds), performance.now() - ended];
+      click.call(this);
     };
     document.querySelector("#download").click();
   };
   poll();
+}
+
+// The floor's page: while window.benchFloor is set, a file chosen is not split but saved at
+// once as one Blob, named floor.zip. Listens before the page's own chooser does.
+function floorOnChoose() {
+  document.addEventListener(
+    "change",
+    (event) => {
+      const file = event.target.files?.[0];
+      if (!window.benchFloor || !file) {
+        return;
+      }
+      event.stopImmediatePropagation();
+      event.target.value = "";
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob([file], { type: "application/zip" }));
+      link.download = "floor.zip";
+      document.body.append(link);
+      link.click();
+      link.remove();
+    },
+    true,
+  );
+}
+
+// WebKit's stand-in for a save: each Blob the page hands over through a link is read once
+// through, and the time it has been read is kept by its name in window.benchSaved.
+function readWhatIsSaved() {
+  window.benchSaved = {};
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function save() {
+    click.call(this);
+    // The driver's own hook (see web/tests/browser.mjs) has kept the Blob by its name.
+    const name = this.download;
+    const reader = window.tavrelinSaved[name].stream().getReader();
+    (async () => {
+      while (!(await reader.read()).done) {
+        // Read and dropped, as a save writes and drops.
+      }
+      window.benchSaved[name] = true;
+    })()
+      .catch((error) => (window.benchSaved[name] = String(error)));
+  };
 }
 
 // In the page: each way of reading `window.benchFile` once through, each after `pause` ms, as
@@ -163,70 +216,145 @@ onmessage = async ({ data: { file, size, flight } }) => {
 }
 
 const work = mkdtempSync(join(existsSync("/dev/shm") ? "/dev/shm" : tmpdir(), "tavrelin-page-speed-"));
+// The browser's profile and its download folder (web/tests/browser.mjs makes them in the
+// temporary folder) go beside the file, so that saving costs no disk either.
+process.env.TMPDIR = work;
+const webkit = process.env.TAVRELIN_ENGINE === "webkit";
+const missionCounts = option("--missions", "2000,50000").split(",").map(Number);
+
+// MISSIONS.zip's size for the missions in `list` (make_scenario's LIST: name, offset, size),
+// each stored under MISSIONS/: a local header and a central record per mission, then the end.
+function zipSize(list) {
+  const missions = readFileSync(list, "latin1").trim().split("\n").map((line) => line.split(" "));
+  const records = missions.reduce((sum, [name, , size]) => sum + 30 + 46 + 2 * `MISSIONS/${name}`.length + Number(size), 0);
+  return records + 22 + (missions.length >= 0xffff ? 76 : 0);
+}
+
 let session;
+// Waits until `name` is saved, its `size` bytes all in: in the download folder, no part file
+// beside it, or, in WebKit, read once through by the page.
+async function saved(name, size) {
+  const deadline = Date.now() + 300_000;
+  const path = join(session.downloads, name);
+  for (;;) {
+    if (webkit) {
+      const state = await session.evaluate((name) => window.benchSaved[name], name);
+      if (state === true) {
+        return;
+      }
+      if (state) {
+        throw new Error(`${name}: ${state}`);
+      }
+    } else if (existsSync(path) && statSync(path).size === size) {
+      if (!readdirSync(session.downloads).some((entry) => /\.(crdownload|part)$/.test(entry))) {
+        return;
+      }
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`${name} was not saved`);
+    }
+    await sleep(2);
+  }
+}
+function clearSaves() {
+  for (const entry of readdirSync(session.downloads)) {
+    rmSync(join(session.downloads, entry), { force: true });
+  }
+  return webkit ? session.evaluate(() => (window.benchSaved = {}) && null) : null;
+}
+
 try {
   session = await openPage();
-  // The file the page was given, for the floor's reads.
+  // The file the page was given, for the ways of reading.
   await session.evaluate(() =>
     document.addEventListener("change", ({ target }) => (window.benchFile = target.files?.[0] ?? window.benchFile), true),
   );
-  for (const [label, bytes, missions] of [
-    ["64 MiB, 200 missions", 64 << 20, 200],
-    ["200 MB, 2,000 missions", 200_000_000, 2000],
-  ]) {
+  await session.evaluate(floorOnChoose);
+  if (webkit) {
+    await session.evaluate(readWhatIsSaved);
+  }
+  for (const missions of missionCounts) {
+    const label = `200 MB, ${missions.toLocaleString("en-US")} missions`;
     const input = join(work, "scenario.res");
-    execFileSync(process.env.TAVRELIN_MAKE_SCENARIO, [input, String(bytes), String(missions)]);
+    const list = join(work, "missions.txt");
+    execFileSync(process.env.TAVRELIN_MAKE_SCENARIO, [input, String(200_000_000), String(missions), "1", list]);
+    const zipBytes = zipSize(list);
     const game = join(work, "game");
     mkdirSync(game, { recursive: true });
     copyFileSync(input, join(game, "scenario.res"));
 
-    const native = [];
-    for (let i = 0; i < runs; i++) {
+    const runNative = async () => {
       rmSync(join(game, "MISSIONS"), { recursive: true, force: true });
       await sleep(PAUSE_MS);
       const start = process.hrtime.bigint();
       execFileSync(process.env.TAVRELIN_NATIVE, { cwd: game, stdio: "ignore" });
       native.push(Number(process.hrtime.bigint() - start) / 1e6);
-    }
-
-    // The page's runs and the floor's take turns, so that neither finds the machine warmer.
-    const page = [];
-    const zip = [];
-    const whole = [];
-    const ways = {};
-    for (let i = 0; i < runs; i++) {
+    };
+    // Chooses the file and waits for `name` on disk: the time, in ms, from the choice.
+    const job = async (name, size) => {
+      await clearSaves();
       await sleep(PAUSE_MS);
+      const start = process.hrtime.bigint();
+      await session.choose(input);
+      await saved(name, size);
+      return Number(process.hrtime.bigint() - start) / 1e6;
+    };
+    const runPage = async () => {
       await session.evaluate(clickDownloadWhenSplit);
-      await split(session, () => session.choose(input));
+      whole.push(await job("MISSIONS.zip", zipBytes));
       const [splitTime, zipTime] = await waitFor(session, () => window.benchTimes);
       page.push(splitTime);
       zip.push(zipTime);
-      whole.push(await session.evaluate(() => Number(document.body.dataset.listMilliseconds)));
-      for (const [way, time] of await session.evaluate(readingTimes, PAUSE_MS)) {
-        (ways[way] ??= []).push(time);
+      await waitFor(session, () => document.body.dataset.listMilliseconds);
+      lists.push(await session.evaluate(() => Number(document.body.dataset.listMilliseconds)));
+    };
+    const runFloor = async () => {
+      await session.evaluate(() => (window.benchFloor = true));
+      floor.push(await job("floor.zip", statSync(input).size));
+      await session.evaluate(() => (window.benchFloor = false));
+    };
+
+    const native = [];
+    const page = [];
+    const zip = [];
+    const lists = [];
+    const whole = [];
+    const floor = [];
+    const ways = {};
+    for (let i = 0; i < runs; i++) {
+      for (const run of i % 2 === 0 ? [runNative, runPage, runFloor] : [runFloor, runPage, runNative]) {
+        await run();
+      }
+      if (process.argv.includes("--ways")) {
+        for (const [way, time] of await session.evaluate(readingTimes, PAUSE_MS)) {
+          (ways[way] ??= []).push(time);
+        }
       }
     }
-    // Each way's median over the runs in which it ended.
-    const ended = (times) => times.filter((time) => time !== "stuck");
-    const reading = Object.fromEntries(
-      Object.entries(ways).map(([way, times]) => [way, times.includes(null) || ended(times).length === 0 ? null : median(ended(times))]),
-    );
-    const [fastest, floor] = Object.entries(reading)
-      .filter(([, time]) => time !== null)
-      .sort(([, a], [, b]) => a - b)[0];
-    const [pageTime, nativeTime] = [median(page), median(native)];
-    const toZip = median(page.map((time, i) => time + zip[i]));
-    console.log(`${label}, ${process.env.TAVRELIN_ENGINE}, ${runs} runs each (medians):`);
-    console.log(`  native tool            ${nativeTime.toFixed(1)} ms`);
-    console.log(`  engine's floor         ${floor.toFixed(1)} ms (${fastest})`);
-    console.log(`  page's split           ${pageTime.toFixed(1)} ms`);
-    console.log(`  page / native          ${(pageTime / nativeTime).toFixed(2)}x`);
-    console.log(`  page / engine's floor  ${(pageTime / floor).toFixed(2)}x`);
-    console.log(`  whole list / floor     ${(median(whole) / floor).toFixed(2)}x`);
-    console.log(`  floor / native         ${(floor / nativeTime).toFixed(2)}x`);
-    console.log(`  ZIP after the split    ${median(zip).toFixed(1)} ms`);
-    console.log(`  split to ZIP / native  ${(toZip / nativeTime).toFixed(2)}x`);
+    // Each ratio is the median of the rounds' own ratios, each round's runs side by side.
+    const ratio = (a, b) => median(a.map((value, i) => value / b[i])).toFixed(2);
+    const ms = (values) => `${median(values).toFixed(1)} ms`;
+    console.log(`${label}, ${process.env.TAVRELIN_ENGINE}, ${runs} rounds (medians):`);
+    console.log(`  native tool                  ${ms(native)}`);
+    console.log(`  page's split                 ${ms(page)} (whole list ${ms(lists)})`);
+    console.log(`  split to ZIP handed over     ${ms(page.map((time, i) => time + zip[i]))}`);
+    console.log(`  page's whole job             ${ms(whole)}`);
+    console.log(`  floor: the file saved        ${ms(floor)}`);
+    console.log(`  page's split / native        ${ratio(page, native)}x`);
+    console.log(`  whole job / floor            ${ratio(whole, floor)}x`);
+    console.log(`  whole job / native           ${ratio(whole, native)}x`);
+    console.log(`  floor / native               ${ratio(floor, native)}x`);
     if (process.argv.includes("--ways")) {
+      // Each way's median over the runs in which it ended.
+      const ended = (times) => times.filter((time) => time !== "stuck");
+      const reading = Object.fromEntries(
+        Object.entries(ways).map(([way, times]) => [way, times.includes(null) || ended(times).length === 0 ? null : median(ended(times))]),
+      );
+      const [fastest, fastestTime] = Object.entries(reading)
+        .filter(([, time]) => time !== null)
+        .sort(([, a], [, b]) => a - b)[0];
+      console.log(`  split's floor, fastest read  ${fastestTime.toFixed(1)} ms (${fastest})`);
+      console.log(`  page's split / its floor     ${(median(page) / fastestTime).toFixed(2)}x`);
       for (const [way, time] of Object.entries(reading)) {
         const stuck = ways[way].length - ended(ways[way]).length;
         const shown = time === null ? "none" : `${time.toFixed(1)} ms`;
