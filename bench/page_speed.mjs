@@ -68,6 +68,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 // (the link's click), go into window.benchTimes.
 function clickDownloadWhenSplit() {
   delete document.body.dataset.splitMilliseconds;
+  delete document.body.dataset.listMilliseconds;
   window.benchTimes = null;
   const poll = () => {
     if (!document.body.dataset.splitMilliseconds) {

@@ -3,64 +3,77 @@
 import { say } from "./view.js";
 import { MISSIONS } from "./words.js";
 
-// MISSIONS.zip is built when Download is clicked, in a worker where the browser allows one:
-// in Chromium every slice of a file costs a trip to the browser process (about 0.2 ms), which
-// on thousands of missions would hold up the page. It is not built ahead: a Blob of a part
-// per header and per mission cost Chromium about 1 KB a mission for as long as it lived
-// (50 MiB for 50,000), where the page's own missions cost a few dozen bytes each.
-let zipWorker = null;
+// MISSIONS.zip is built when Download is clicked, its chunks of small missions read and copied
+// (see zip.js) in workers where the browser allows them: in Chromium a worker's reads go no
+// faster for being several at a time, and four workers build 200 MB in about 0.25 s where one
+// took 0.4 s. What the chunks copy the browser holds only while it saves. It is not built
+// ahead: even a Blob of a part per header and per mission cost Chromium about 1 KB a mission
+// for as long as it lived (50 MiB for 50,000).
+const ZIP_WORKERS = 4;
+let zipWorkers = [];
 let zips = 0;
 
-// Starts the worker, once the page can split, so that it is ready by the first Download.
-export function startZipWorker() {
-  zipWorker = zipWorkerState();
-}
-
-function zipWorkerState() {
+// Starts the workers, once the page can split, so that they are ready by the first Download.
+export function startZipWorkers() {
   const script = `${document.querySelector("#zip-source").textContent}
-onmessage = ({ data: { id, file, entries, when } }) => {
-  const zip = new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" });
-  postMessage({ id, zip });
-};
-postMessage({ ready: true });`;
+onmessage = ({ data: { id, file, chunk } }) => {
+  tavrelinZip.chunkBlob(file, chunk).then(
+    (zip) => postMessage({ id, zip }),
+    (error) => postMessage({ id, error: error.name ?? String(error) }),
+  );
+};`;
   try {
-    const worker = new Worker(URL.createObjectURL(new Blob([script], { type: "text/javascript" })));
-    const state = { worker, ready: false, waiting: new Map() };
-    worker.onmessage = ({ data }) => {
-      if (data.ready) {
-        state.ready = true;
-      } else {
-        state.waiting.get(data.id)?.resolve(data.zip);
+    const url = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
+    zipWorkers = Array.from({ length: ZIP_WORKERS }, () => {
+      const worker = new Worker(url);
+      const state = { worker, usable: true, waiting: new Map() };
+      worker.onmessage = ({ data }) => {
+        const waiting = state.waiting.get(data.id);
         state.waiting.delete(data.id);
-      }
-    };
-    worker.onerror = () => {
-      state.ready = false;
-      state.waiting.forEach(({ reject }) => reject(new Error("the ZIP worker failed")));
-      state.waiting.clear();
-    };
-    return state;
+        if (data.error) {
+          waiting?.reject(new DOMException("a ZIP worker could not read the file", data.error));
+        } else {
+          waiting?.resolve(data.zip);
+        }
+      };
+      worker.onerror = (event) => {
+        event.preventDefault?.();
+        state.usable = false;
+        state.waiting.forEach(({ reject }) => reject(new Error("a ZIP worker failed")));
+        state.waiting.clear();
+      };
+      return state;
+    });
   } catch (error) {
     console.warn(String(error));
-    return null;
   }
 }
 
-// The ZIP of `missions` (a Missions) of `file`, dated `when`, from the worker or, where there
-// is none, from the page.
+// One chunk's Blob, from the next ZIP worker.
+function chunkInWorker(file, chunk) {
+  const usable = zipWorkers.filter((state) => state.usable);
+  if (usable.length === 0) {
+    return Promise.reject(new Error("no ZIP worker"));
+  }
+  const { worker, waiting } = usable[zips % usable.length];
+  const id = ++zips;
+  const blob = new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
+  worker.postMessage({ id, file, chunk });
+  return blob;
+}
+
+// The ZIP of `missions` (a Missions) of `file`, dated `when`, built in the workers or, where
+// there are none or they may not read the file (WebKit's may not read a file chosen in a page
+// opened from disk), in the page.
 function zipOf(file, missions, when) {
   const entries = Array.from({ length: missions.count }, (_, index) => {
     const mission = missions.at(index);
     return { ...mission, name: `${MISSIONS}/${mission.name}` };
   });
-  const here = () => new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" });
-  if (!zipWorker?.ready) {
-    return Promise.resolve().then(here);
-  }
-  const id = ++zips;
-  const zip = new Promise((resolve, reject) => zipWorker.waiting.set(id, { resolve, reject }));
-  zipWorker.worker.postMessage({ id, file, entries, when });
-  return zip.catch(here);
+  const build = (chunk) => chunkInWorker(file, chunk);
+  return tavrelinZip
+    .blob(file, entries, new Date(when), { build })
+    .catch(() => tavrelinZip.blob(file, entries, new Date(when)));
 }
 
 function saveBlob(blob, name) {

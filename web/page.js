@@ -4,7 +4,7 @@
 // split.js runs one split at a time in the workers; missions.js holds a split's missions;
 // list.js lists them and view.js shows the rest; downloads.js saves MISSIONS.zip or one
 // mission; folder.js writes them into a folder. This module decides what the page does next.
-import { saveMission, saveZip, startZipWorker } from "./downloads.js";
+import { saveMission, saveZip, startZipWorkers } from "./downloads.js";
 import { folderOffered, writeFolder } from "./folder.js";
 import { listMissions, onMissionChosen } from "./list.js";
 import { noMissions } from "./missions.js";
@@ -169,7 +169,7 @@ function start(splitter) {
     }
   }
 
-  startZipWorker();
+  startZipWorkers();
   onFiles(take);
   onDownload(() => {
     const clicked = shown;

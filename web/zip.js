@@ -1,5 +1,5 @@
-// MISSIONS.zip as a list of Blob parts: each mission's headers, then its bytes as a slice of the
-// chosen file, so the browser reads the file only when it saves the ZIP.
+// MISSIONS.zip from the chosen file: each mission's headers, then its bytes, as slices of the file
+// or, for runs of small missions, as chunks of memory read from it.
 //
 // Stored entries (the missions do not compress much, and a stored entry is a plain copy), with
 // the ZIP64 records where a size, an offset or the count does not fit the classic fields.
@@ -147,6 +147,76 @@ globalThis.tavrelinZip = (() => {
     return zip.finish();
   }
 
+  // Chromium's and Firefox's saves cost about 0.2 ms per slice of a file in the Blob saved,
+  // whatever its size: 50,000 missions as slices took 36 s to save in Chromium, where the file
+  // alone took 0.2 s. So consecutive missions smaller than SMALL are read and copied, headers
+  // and bytes, into chunks of memory of up to CHUNK bytes, READS at a time; a larger mission
+  // stays a slice. What the save holds in memory is then the small missions' bytes, kept by
+  // the browser for as long as the ZIP's Blob lives (a larger mission costs nothing); the
+  // chunks being built add READS x 2 x CHUNK.
+  const SMALL = 1 << 20;
+  const CHUNK = 8 << 20;
+  const READS = 4;
+
+  // One chunk's Blob: its headers, and its missions' bytes read from `file` in one slice.
+  // `chunk` is { parts, size, start, end }, its parts headers (Uint8Array) and ranges of the
+  // file ({ start, end }), which lie in start..end.
+  async function chunkBlob(file, { parts: inside, size, start, end }) {
+    const bytes = start < end ? new Uint8Array(await file.slice(start, end).arrayBuffer()) : new Uint8Array(0);
+    if (bytes.length !== Math.max(end - start, 0)) {
+      throw new DOMException("the file ended before its size", "NotReadableError");
+    }
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const part of inside) {
+      const piece = part instanceof Uint8Array ? part : bytes.subarray(part.start - start, part.end - start);
+      out.set(piece, at);
+      at += piece.length;
+    }
+    return new Blob([out]);
+  }
+
+  // The ZIP of `entries` as one Blob; rejects if the file can no longer be read. `build` makes
+  // each chunk's Blob (by default chunkBlob(file, chunk)), READS at a time.
+  async function blob(file, entries, when, { small = SMALL, chunk = CHUNK, build = (inside) => chunkBlob(file, inside) } = {}) {
+    // The ranges of the file, each where its slice goes among the parts.
+    const ranges = { slice: (start, end) => ({ start, end, size: end - start }) };
+    const laid = parts(ranges, entries, when);
+    const pieces = [];
+    const chunks = [];
+    let open = null;
+    for (const part of laid) {
+      const range = part instanceof Uint8Array ? null : part;
+      if (range && range.size >= small) {
+        open = null;
+        pieces.push(file.slice(range.start, range.end));
+        continue;
+      }
+      // A chunk ends only before a header, so that each header goes with the bytes after it.
+      const size = range ? range.size : part.length;
+      if (!open || (!range && open.size + size > chunk)) {
+        open = { parts: [], size: 0, start: Infinity, end: 0, at: pieces.length };
+        chunks.push(open);
+        pieces.push(null);
+      }
+      open.parts.push(part);
+      open.size += size;
+      if (range) {
+        open.start = Math.min(open.start, range.start);
+        open.end = Math.max(open.end, range.end);
+      }
+    }
+    let next = 0;
+    const reader = async () => {
+      while (next < chunks.length) {
+        const { at, ...inside } = chunks[next++];
+        pieces[at] = await build(inside);
+      }
+    };
+    await Promise.all(Array.from({ length: READS }, reader));
+    return new Blob(pieces, { type: "application/zip" });
+  }
+
   // The CRC-32 of two runs of bytes joined, from each run's CRC and the second's length, as
   // zlib's crc32_combine computes it: the first CRC times x^(8 * length) modulo the
   // polynomial, then the second CRC added. The page's CRC workers give a mission's CRC in
@@ -184,5 +254,5 @@ globalThis.tavrelinZip = (() => {
     return (multiplyModP(shift, first) ^ second) >>> 0;
   }
 
-  return { writer, parts, crc32Combine };
+  return { writer, parts, blob, chunkBlob, crc32Combine };
 })();

@@ -7,7 +7,7 @@ import { test } from "node:test";
 import { python, scratch } from "./browser.mjs";
 import "../zip.js";
 
-const { parts, crc32Combine } = globalThis.tavrelinZip;
+const { blob, parts, crc32Combine } = globalThis.tavrelinZip;
 
 // The CRC-32 of `bytes` a bit at a time, the slow way that is plainly right.
 function crc32(bytes) {
@@ -104,4 +104,40 @@ test("a mission of 4 GiB or more, and missions that start past 4 GiB, take the Z
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
+});
+
+test("the ZIP built in chunks of memory holds the same bytes as the ZIP of slices", async () => {
+  // Missions that overlap by their next one's mark, as the splitter cuts them, of sizes on
+  // each side of the size that is copied, and chunks small enough to end between many.
+  const file = new Blob([Uint8Array.from({ length: 200_000 }, (_, i) => (i * 31 + (i >> 9)) & 0xff)]);
+  const sizes = [3, 4096, 4095, 10, 9000, 3, 30_000, 1, 4097, 2000, 2000, 2000, 50_000, 7];
+  const entries = [];
+  let at = 17;
+  sizes.forEach((size, i) => {
+    entries.push({ name: `MISSIONS/almap${String(i + 1).padStart(2, "0")}.alm`, start: at, end: at + size + 3, crc: i * 0x01010101 });
+    at += size;
+  });
+  const when = new Date(2024, 0, 2, 3, 4, 6);
+  const bytes = async (zip) => Buffer.from(await zip.arrayBuffer());
+  const expected = await bytes(new Blob(parts(file, entries, when)));
+  for (const [small, chunk] of [
+    [4096, 10_000],
+    [4096, 1],
+    [1, 1 << 20],
+    [1 << 20, 8 << 20],
+  ]) {
+    const built = [];
+    const zip = await blob(file, entries, when, {
+      small,
+      chunk,
+      build: (inside) => {
+        built.push(inside);
+        return globalThis.tavrelinZip.chunkBlob(file, inside);
+      },
+    });
+    assert.ok((await bytes(zip)).equals(expected), `small ${small}, chunk ${chunk}`);
+    assert.ok(built.every((inside) => inside.end - inside.start <= Math.max(chunk, small) + 3), `small ${small}, chunk ${chunk}`);
+  }
+  // A file that ends before a mission's end, as one that shrank after its split, fails.
+  await assert.rejects(blob(file.slice(0, 60_000), entries, when), { name: "NotReadableError" });
 });
