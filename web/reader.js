@@ -61,8 +61,13 @@ async function readInto(part, buffer) {
         // Cancelled, the read gives back no buffer where the engine follows the streams
         // standard, and the bytes read into it so far go with it: the whole slice comes
         // again in a buffer of the engine's and is copied.
+        // A read that has stopped may not answer its cancel either: after as long again its
+        // buffer is given up, to the read that holds it, and the slice goes into a new one.
         reader.cancel().catch(() => {});
-        buffer = (await read).value?.buffer ?? new ArrayBuffer(READ_SIZE);
+        const cancelled = new Promise((resolve) => (timer = setTimeout(resolve, STALL_MS)));
+        const given = await Promise.race([read.catch(() => undefined), cancelled]);
+        clearTimeout(timer);
+        buffer = given?.value?.buffer ?? new ArrayBuffer(READ_SIZE);
         const bytes = new Uint8Array(await part.arrayBuffer());
         new Uint8Array(buffer, 0, bytes.length).set(bytes);
         return { bytes: buffer, size: bytes.length };

@@ -847,10 +847,12 @@ for (const [what, fault] of workerFaults) {
 }
 
 // Where a read into the page's buffer stops giving bytes, as Chromium's now and then does: at
-// once, or once part of its slice is in, whose bytes must stay.
-for (const [when, given] of [
-  ["at once", 0],
-  ["part way", 0.5],
+// once, or once part of its slice is in, whose bytes must stay; and one whose reader does not
+// answer even its cancel, whose buffer is given up.
+for (const [when, given, deaf] of [
+  ["at once", 0, false],
+  ["part way", 0.5, false],
+  ["and does not answer its cancel", 0, true],
 ]) {
   test(`a read that stops giving bytes ${when} is finished the engine's way`, async (t) => {
     const ownBuffers = await session.evaluate(() => {
@@ -865,12 +867,18 @@ for (const [when, given] of [
       t.skip("this engine reads a file only into buffers of its own");
       return;
     }
-    // The first slice's stream gives the first `given` of its bytes, then never answers.
-    await session.evaluate((given) => {
+    // The first slice's stream gives the first `given` of its bytes, then never answers; a
+    // deaf one's reader answers nothing at all, its cancel included.
+    await session.evaluate((given, deaf) => {
       window.slice = Blob.prototype.slice;
       Blob.prototype.slice = function stalled(...range) {
         Blob.prototype.slice = window.slice;
         const part = window.slice.apply(this, range);
+        if (deaf) {
+          const never = () => new Promise(() => {});
+          part.stream = () => ({ getReader: () => ({ read: never, cancel: never, releaseLock() {} }) });
+          return part;
+        }
         let pulled = false;
         part.stream = () =>
           new ReadableStream({
@@ -887,7 +895,7 @@ for (const [when, given] of [
           });
         return part;
       };
-    }, given);
+    }, given, deaf);
     await choose(session, env("TAVRELIN_SAMPLE"));
     await expectSameAsNative(env("TAVRELIN_SAMPLE"));
   });
