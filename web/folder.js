@@ -1,5 +1,6 @@
 // The folder write: the missions straight into the MISSIONS folder of the game directory the player chooses, where the browser has a folder picker.
 import { appendConsole, progress, say, show } from "./view.js";
+import { writeMission } from "./mission_write.js";
 import { count, MISSIONS, numbers, sameName } from "./words.js";
 
 const $ = (selector) => document.querySelector(selector);
@@ -11,40 +12,6 @@ const folderNo = $("#folder-no");
 
 // Only Chromium-based browsers have a folder picker.
 export const folderOffered = "showDirectoryPicker" in window;
-
-// One mission into the folder `out`. A writable goes to its file only at close(), so a file
-// that was there is replaced only once the mission is written in full; but asking for a file
-// that was not there makes it at once, empty, so a write that fails or is stopped removes
-// the file it made. A stop is heeded up to the close, the last step that can be taken back.
-// Gives null once the mission is written, or { error, leftEmpty }, where leftEmpty says the
-// empty file it made could not be removed.
-async function writeMission(out, file, mission, isNew, stopped) {
-  let writable = null;
-  try {
-    const handle = await out.getFileHandle(mission.name, { create: true });
-    writable = await handle.createWritable();
-    await writable.write(file.slice(mission.start, mission.end));
-    if (stopped()) {
-      throw new DOMException("the write was stopped", "AbortError");
-    }
-    await writable.close();
-    return null;
-  } catch (error) {
-    await writable?.abort().catch(() => {});
-    if (isNew) {
-      try {
-        await out.removeEntry(mission.name);
-      } catch (removal) {
-        // A file that was never made is as good as one removed.
-        if (removal?.name !== "NotFoundError") {
-          console.warn(String(removal));
-          return { error, leftEmpty: true };
-        }
-      }
-    }
-    return { error, leftEmpty: false };
-  }
-}
 
 // Chromium checks the files it closes and now and then holds a close for 5 s; closes made
 // together wait together. Measured with 50 kB missions: 87 took 68 s one at a time and
@@ -117,8 +84,8 @@ async function fileNames(out) {
   return names;
 }
 
-// Set by the Stop button: after it no write starts, and none that has not begun its close
-// goes on to it.
+// Set by the Stop button: after it no write starts, and none that has not begun putting its
+// mission in place goes on to it.
 let stopping = false;
 
 // The write itself, counting on the notice line what is written; gives the sentence it ended
@@ -165,8 +132,8 @@ async function write(file, missions, state) {
       const mission = missions.at(next++);
       const fault = await writeMission(out, file, mission, !before.has(mission.name), () => stopping);
       if (fault) {
-        if (fault.leftEmpty) {
-          state.leftEmpty.push(mission.name);
+        if (fault.left) {
+          state.left.push(fault.left);
         }
         if (!stopping) {
           state.failed ??= { mission, error: fault.error };
@@ -203,7 +170,7 @@ export async function writeFolder(file, missions) {
   say("notice", "");
   // The mission whose write failed first, once one has (no write starts after it), and the
   // files this write made and could not remove after their writes failed or were stopped.
-  const state = { written: 0, where: "the folder", failed: null, leftEmpty: [], stopHadFocus: false };
+  const state = { written: 0, where: "the folder", failed: null, left: [], stopHadFocus: false };
   let sentence;
   let failed = false;
   try {
@@ -217,9 +184,9 @@ export async function writeFolder(file, missions) {
     sentence = `${what} failed (${error?.name ?? error}); ${kept}.`;
     failed = true;
   }
-  if (state.leftEmpty.length > 0) {
-    const [are, them] = state.leftEmpty.length === 1 ? ["is", "it"] : ["are", "them"];
-    sentence = `${sentence} ${state.leftEmpty.sort().join(", ")} could not be removed and ${are} empty; delete ${them}.`;
+  if (state.left.length > 0) {
+    const them = state.left.length === 1 ? "it" : "them";
+    sentence = `${sentence} ${state.left.sort().join(", ")} could not be removed; delete ${them}.`;
   }
   // Stop, disabled once pressed, loses the focus to the page.
   const focusBack = state.stopHadFocus || [stopWrite, folderYes, folderNo].includes(document.activeElement);

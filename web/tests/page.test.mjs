@@ -2,7 +2,9 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 import {
   axeViolations,
@@ -430,21 +432,27 @@ test("a file changed on disk after its split: Download says so where the browser
 // A folder of the page's own in place of the player's, that behaves as the File System Access
 // API does in Chromium: getFileHandle(name, { create: true }) makes an empty file at once, a
 // writable keeps what is written in a swap file beside the file (name.crswap) until close()
-// replaces the file with it, and abort() drops the swap file. `tree` is what the folder holds:
-// a string is a file, an object a folder. `faults` names, for a mission, the step that fails
-// on it: "open" (getFileHandle), "write", "close", or "remove" (removeEntry, besides a failed
-// write). The writes of the missions in `hold` wait for window.releaseWrites().
-function fakeFolder(session, { name = "game", tree = { "scenario.res": "" }, faults = {}, hold = [] } = {}) {
+// replaces the file with it, abort() drops the swap file, and a file's move(newName) renames
+// it in its folder, replacing a file of that name. `tree` is what the folder holds: a string
+// is a file, an object a folder. `faults` names, for a mission, the step that fails on it,
+// whether under its own name or its temporary one (.almap01.alm.part): "open"
+// (getFileHandle), "write", "close", "move", or "remove" (removeEntry, besides a failed
+// write). The writes of the missions in `hold` wait for window.releaseWrites(). With `noMove`
+// the files have no move(), as in an older Chromium.
+function fakeFolder(session, { name = "game", tree = { "scenario.res": "" }, faults = {}, hold = [], noMove = false } = {}) {
   return session.evaluate(
-    (name, tree, faults, hold) => {
+    (name, tree, faults, hold, noMove) => {
+      const mission = (entry) => entry.replace(/^\.(.*)\.part$/, "$1");
       const fault = (step, what) => {
         const names = {
           open: "NotAllowedError",
           write: "QuotaExceededError",
           close: "InvalidStateError",
+          move: "NoModificationAllowedError",
           remove: "NoModificationAllowedError",
         };
-        if (faults[what] === step || (step === "write" && faults[what] === "remove")) {
+        const planned = faults[mission(what)];
+        if (planned === step || (step === "write" && planned === "remove")) {
           throw new DOMException(`${step} ${what}`, names[step]);
         }
       };
@@ -455,12 +463,13 @@ function fakeFolder(session, { name = "game", tree = { "scenario.res": "" }, fau
           name: fileName,
           blob,
           async createWritable() {
+            const fileName = handle.name;
             const swap = `${fileName}.crswap`;
             entries.set(swap, file(entries, swap, new Blob([])));
             const parts = [];
             return {
               async write(part) {
-                if (hold.includes(fileName)) {
+                if (hold.includes(mission(handle.name))) {
                   await held;
                 }
                 fault("write", fileName);
@@ -476,7 +485,16 @@ function fakeFolder(session, { name = "game", tree = { "scenario.res": "" }, fau
               },
             };
           },
+          async move(newName) {
+            fault("move", handle.name);
+            entries.delete(handle.name);
+            entries.set(newName, handle);
+            handle.name = newName;
+          },
         };
+        if (noMove) {
+          delete handle.move;
+        }
         return handle;
       };
       const folder = (folderName, content) => {
@@ -510,7 +528,7 @@ function fakeFolder(session, { name = "game", tree = { "scenario.res": "" }, fau
             return handle;
           },
           async removeEntry(entry) {
-            if (faults[entry] === "remove") {
+            if (faults[mission(entry)] === "remove") {
               throw new DOMException(entry, "NoModificationAllowedError");
             }
             if (!entries.delete(entry)) {
@@ -526,6 +544,7 @@ function fakeFolder(session, { name = "game", tree = { "scenario.res": "" }, fau
     tree,
     faults,
     hold,
+    noMove,
   );
 }
 
@@ -602,39 +621,49 @@ test("a failed folder write leaves each file as it was or a whole mission, and n
     return;
   }
   const missions = sampleMissions();
-  // Each step that can fail, on a mission that was there before and on one that was not.
-  for (const [step, failed] of [
-    ["open", "NotAllowedError"],
-    ["write", "QuotaExceededError"],
-    ["close", "InvalidStateError"],
-  ]) {
-    for (const before of [{}, { "almap04.alm": "old four", "notes.txt": "mine" }]) {
-      const what = `${step}, ${Object.keys(before).length > 0 ? "replacing" : "new"}`;
-      await fakeFolder(session, { tree: { "scenario.res": "", MISSIONS: before }, faults: { "almap04.alm": step } });
-      await session.click("#save-folder");
-      await writeEnded();
-      assert.equal(
-        await notice(),
-        `Writing almap04.alm into game/MISSIONS failed (${failed}); of 6 missions, 5 were written and the others left as they were.`,
-        what,
-      );
-      const { "almap04.alm": _, ...others } = missions;
-      assert.deepEqual((await folderTree(session)).MISSIONS, { ...others, ...before }, what);
+  // Each step that can fail, on a mission that was there before and on one that was not, with
+  // move() and then, as in an older Chromium, without.
+  for (const noMove of [false, true]) {
+    for (const [step, failed] of [
+      ["open", "NotAllowedError"],
+      ["write", "QuotaExceededError"],
+      ["close", "InvalidStateError"],
+      ...(noMove ? [] : [["move", "NoModificationAllowedError"]]),
+    ]) {
+      for (const before of [{}, { "almap04.alm": "old four", "notes.txt": "mine" }]) {
+        const what = `${step}, ${Object.keys(before).length > 0 ? "replacing" : "new"}${noMove ? ", no move()" : ""}`;
+        await fakeFolder(session, { tree: { "scenario.res": "", MISSIONS: before }, faults: { "almap04.alm": step }, noMove });
+        await session.click("#save-folder");
+        await writeEnded();
+        assert.equal(
+          await notice(),
+          `Writing almap04.alm into game/MISSIONS failed (${failed}); of 6 missions, 5 were written and the others left as they were.`,
+          what,
+        );
+        const { "almap04.alm": _, ...others } = missions;
+        assert.deepEqual((await folderTree(session)).MISSIONS, { ...others, ...before }, what);
+      }
     }
-  }
-  assert.match(await consoleText(session), /\n\nDestination file can not be created\. Terminating\.\.\.\n$/);
+    assert.match(await consoleText(session), /\n\nDestination file can not be created\. Terminating\.\.\.\n$/);
 
-  // An empty file that cannot be removed is named, to be deleted.
-  await fakeFolder(session, { faults: { "almap02.alm": "remove" } });
-  await session.click("#save-folder");
-  await writeEnded();
-  assert.equal(
-    await notice(),
-    "Writing almap02.alm into game/MISSIONS failed (QuotaExceededError); of 6 missions, 5 were written and the others left as they were. " +
-      "almap02.alm could not be removed and is empty; delete it.",
-  );
-  assert.equal((await folderTree(session)).MISSIONS["almap02.alm"], "");
+    // A file the write made that cannot be removed is named, to be deleted: the temporary one,
+    // or, without move(), the mission's own, made empty.
+    const left = noMove ? "almap02.alm" : ".almap02.alm.part";
+    await fakeFolder(session, { faults: { "almap02.alm": "remove" }, noMove });
+    await session.click("#save-folder");
+    await writeEnded();
+    assert.equal(
+      await notice(),
+      "Writing almap02.alm into game/MISSIONS failed (QuotaExceededError); of 6 missions, 5 were written and the others left as they were. " +
+        `${left} could not be removed; delete it.`,
+    );
+    const { "almap02.alm": _, ...others } = missions;
+    assert.deepEqual((await folderTree(session)).MISSIONS, { ...others, [left]: "" });
+  }
   assert.deepEqual(await session.errors(), []);
+  // The page learns only once that there is no move(): a fresh one for the tests after.
+  await session.goto(pathToFileURL(env("TAVRELIN_PAGE")).href);
+  await waitFor(session, () => document.body.dataset.ready !== undefined);
 });
 
 test("Stop keeps the missions written, leaves the others as they were, and splits a file chosen meanwhile", async (t) => {
@@ -687,6 +716,82 @@ test("Stop keeps the missions written, leaves the others as they were, and split
     "Before this file, the write was stopped: 5 of 6 missions were written to game/MISSIONS; the others were left as they were.",
   );
   assert.deepEqual(await session.errors(), []);
+});
+
+test("a tab closed during a write into the origin's own folder leaves whole missions and temporary names only", async (t) => {
+  if (!(await folderOffered(t))) {
+    return;
+  }
+  // The origin's own folder is refused to a page opened from disk: this one is served.
+  const server = createServer((request, response) => {
+    response.setHeader("content-type", "text/html");
+    response.end(readFileSync(env("TAVRELIN_PAGE")));
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const url = `http://localhost:${server.address().port}/`;
+  const browser = session.page.browser();
+  const input = join(work, "closed-tab.res");
+  const list = join(work, "closed-tab.txt");
+  execFileSync(env("TAVRELIN_MAKE_SCENARIO"), [input, String(64 << 20), "2000", "7", list]);
+  const bytes = readFileSync(input);
+  const expected = new Map(
+    readFileSync(list, "latin1")
+      .trim()
+      .split("\n")
+      .map((line) => line.split(" "))
+      .map(([name, at, size]) => [name, sha256(bytes.subarray(Number(at), Number(at) + Number(size)))]),
+  );
+  try {
+    const tab = await browser.newPage();
+    await tab.goto(url);
+    await tab.waitForFunction(() => document.body.dataset.ready === "true");
+    await tab.evaluate(async () => {
+      const root = await navigator.storage.getDirectory();
+      await root.removeEntry("game", { recursive: true }).catch(() => {});
+      const game = await root.getDirectoryHandle("game", { create: true });
+      await game.getFileHandle("scenario.res", { create: true });
+      window.showDirectoryPicker = async () => game;
+    });
+    await (await tab.$("#scenario")).uploadFile(input);
+    await tab.waitForFunction(() => document.body.dataset.splits === "1", { timeout: 60_000 });
+    await tab.click("#save-folder");
+    // Closed as soon as the write has begun to make files.
+    await tab.waitForFunction(
+      async () => {
+        const game = await (await navigator.storage.getDirectory()).getDirectoryHandle("game");
+        const missions = await game.getDirectoryHandle("MISSIONS").catch(() => null);
+        for await (const entry of missions?.keys() ?? []) {
+          return entry !== undefined;
+        }
+        return false;
+      },
+      { polling: 10, timeout: 60_000 },
+    );
+    await tab.close();
+
+    const after = await browser.newPage();
+    await after.goto(url);
+    const left = await after.evaluate(async () => {
+      const game = await (await navigator.storage.getDirectory()).getDirectoryHandle("game");
+      const missions = await game.getDirectoryHandle("MISSIONS");
+      const hex = (buffer) => Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, "0")).join("");
+      const found = [];
+      for await (const [name, handle] of missions.entries()) {
+        const file = await handle.getFile();
+        found.push([name, hex(await crypto.subtle.digest("SHA-256", await file.arrayBuffer()))]);
+      }
+      await (await navigator.storage.getDirectory()).removeEntry("game", { recursive: true });
+      return found;
+    });
+    await after.close();
+    const whole = left.filter(([name]) => !/^\.almap\d{2,}\.alm\.part$/.test(name));
+    for (const [name, digest] of whole) {
+      assert.equal(digest, expected.get(name), `${name} is a whole mission`);
+    }
+    assert.ok(whole.length < expected.size, `the tab was closed after all ${whole.length} missions were written`);
+  } finally {
+    server.close();
+  }
 });
 
 test("the folder chosen: MISSIONS itself, the game directory, or another that the page asks about", async (t) => {
