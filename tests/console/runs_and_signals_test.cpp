@@ -2,6 +2,10 @@
 // locks.
 #include "tool_run.hpp"
 
+#ifndef _WIN32
+#include <sys/file.h>
+#endif
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace tavrelin::test;
@@ -111,6 +115,60 @@ TEST(RunsAndSignals, WaitingLineStartsALineOfItsOwnWhereStandardOutputIsToo) {
 #endif
     EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + waiting + kDone);
 }
+
+#ifndef _WIN32
+TEST(RunsAndSignals, LockFileReplacedWhileTheRunWaitsIsWaitedForAgain) {
+    // The other run holds the lock on X; while this run waits on X, X is removed from the
+    // name and a new file there, Y, is locked; then X is let go. A lock on X now holds
+    // nothing: the run waits for Y, writing nothing, and goes on once Y is let go.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const fs::path lock = out / ".tavrelin.lock";
+    const int x = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(x, 0);
+    ASSERT_EQ(::flock(x, LOCK_EX), 0);
+    Child::Options options;
+    options.errors = dir.path() / "errors.txt";
+    Child run(kTool, dir.path(), dir.path() / "console.txt", options);
+    const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
+    // Said once the run has had X open and waited on it for a second.
+    EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; }));
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    const int y = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(y, 0);
+    ASSERT_EQ(::flock(y, LOCK_EX), 0);
+    ::close(x);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(run.running());
+    EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"});
+    ::close(y);
+    EXPECT_EQ(run.wait().exitCode, 0);
+    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(options.errors), waiting);
+    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+}
+
+TEST(RunsAndSignals, SignalRightAfterATemporaryIsMadeLeavesNothing) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // SIGTERM arrives as the call that made the first mission's temporary returns, before
+    // the run has seen its result: the handler knew the name beforehand and removes it. With
+    // the lock, and without it (a name of the run's own).
+    for (const char* fault : {"SIGNAL_AFTER_CREATE=15", "SIGNAL_AFTER_CREATE=15 TAVRELIN_FAULT_FLOCK_ERRNO=37"}) {
+        ScratchDir dir;
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        const fs::path out = dir.path() / "MISSIONS";
+        const Outcome r = runWithFault(dir.path(), fault);
+        EXPECT_EQ(r.console, cp437Banner() + kScanStart) << fault;
+        EXPECT_NE(r.status, 0) << fault;
+        EXPECT_EQ(entries(out), std::vector<std::string>{}) << fault;
+    }
+#endif
+}
+#endif
 
 #ifndef _WIN32
 TEST(RunsAndSignals, MissionsLandInTheDirectoryTheRunLockedWhenMissionsIsReplaced) {

@@ -1,5 +1,5 @@
 // Preloaded into the tool by the tests: flock, write, read and renameat failing as file systems and drivers make them
-// fail, and system calls an older kernel lacks.
+// fail, system calls an older kernel lacks, and a signal at a chosen moment.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -101,4 +102,27 @@ extern "C" long syscall(long number, ...) {
     }
     static const auto real = next<long (*)(long, ...)>("syscall");
     return real(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
+}
+
+// TAVRELIN_FAULT_SIGNAL_AFTER_CREATE=N: signal N is raised as soon as a ".part" file has been
+// created, before the call returns: the moment between making a temporary and knowing it.
+// The tool is built with 64-bit file offsets, so openat is called by its *64 name.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int openat64(int directory, const char* name, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+    const int fd = real(directory, name, flags, mode);
+    const char* signal = std::getenv("TAVRELIN_FAULT_SIGNAL_AFTER_CREATE");
+    const std::size_t length = std::strlen(name);
+    if (signal != nullptr && fd >= 0 && (flags & O_CREAT) != 0 && length >= 5 &&
+        std::strcmp(name + length - 5, ".part") == 0) {
+        raise(std::atoi(signal));
+    }
+    return fd;
 }
