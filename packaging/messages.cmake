@@ -121,6 +121,19 @@ tavrelin_message(waiting STREAM error
 A second run started in the same place while the first is still working
 waits for it, and after a second says so:]])
 
+# Linux only: Windows' lock is no file that another user's run must open.
+if(NOT WIN32)
+    tavrelin_message(lock_refused STREAM error
+        TEXT "tavrelin: {MISSIONS/.tavrelin.lock}: {Permission denied}"
+             "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
+        MEANING "Linux: the lock file is another user's, one you may not open (an older Tavrelin made it under umask 077); this run does not wait for that user's runs, nor they for it, and each mission is still written whole. Remove the file when no run is going."
+        README [[
+The lock file is another user's, one you may not open (an older Tavrelin
+made it under umask 077): this run does not wait for that user's runs,
+nor they for it, and each mission is still written whole. Remove the
+file when no run is going:]])
+endif()
+
 # The read-mes' words after the messages.
 set(TAVRELIN_MESSAGES_CLOSING [[
 @TAVRELIN_REASON_WHERE@

@@ -65,6 +65,10 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
         failed(refusedOutput, ec);
         return outcome;
     }
+    if (output.unkept() == OutputDirectory::Unkept::Refused) {
+        complain(reason(refusedOutput, output.lockRefusal()) + "tavrelin: runs in " + named(directory) +
+                 " at the same time are not kept apart\n");
+    }
     output.removeStaleTemporaries();
     DirectorySink sink(output);
     const Outcome outcome = run.scan(input, sink);

@@ -54,6 +54,13 @@ public:
     // Whether lock() took the lock.
     bool locked() const { return locked_; }
 
+    // Why lock() went on without the lock in a directory that could have had one, which the
+    // player is told: runs there at the same time are not kept apart. Refused: the lock
+    // file is there, but this user may not open it (lockRefusal() says why).
+    enum class Unkept { No, Refused };
+    Unkept unkept() const { return unkept_; }
+    std::error_code lockRefusal() const { return lockRefusal_; }
+
     // Removes every ".almapNN.alm.part" of a number the numbering makes: unfinished missions
     // of a run that was killed outright. Does nothing unless lock() took the lock, since
     // another run may be writing them. Links are removed, never followed. On POSIX the
@@ -92,6 +99,8 @@ public:
 
 private:
 #ifndef _WIN32
+    // Creates the lock file so that whoever may write in the directory may open it.
+    int createLockFile() const;
     // Removes the lock file, if the name still is the file lockFile_ holds.
     void removeLockFile() const;
 #endif
@@ -106,8 +115,14 @@ private:
     bool mayGiveAcl_ = true;
     // The mission files the sweep found, once it has listed the directory.
     std::optional<std::vector<std::uint64_t>> missionsFound_;
+    // The directory's owner, group and permission bits.
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    mode_t mode_ = 0;
 #endif
     bool locked_ = false;
+    Unkept unkept_ = Unkept::No;
+    std::error_code lockRefusal_;
 };
 
 }  // namespace tavrelin

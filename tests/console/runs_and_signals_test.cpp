@@ -4,6 +4,7 @@
 
 #ifndef _WIN32
 #include <sys/file.h>
+#include <sys/stat.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -167,6 +168,92 @@ TEST(RunsAndSignals, SignalRightAfterATemporaryIsMadeLeavesNothing) {
         EXPECT_EQ(entries(out), std::vector<std::string>{}) << fault;
     }
 #endif
+}
+#endif
+
+#ifndef _WIN32
+TEST(RunsAndSignals, RunsOfTwoUsersTakeTurnsWhateverTheUmask) {
+    // The first run is made under umask 077 and stopped part way with the lock; a second
+    // run, another user's who may write in MISSIONS too, waits for it rather than writing
+    // beside it. The missions there are the first user's, as anyone may write them, so that
+    // the second may replace them after.
+    if (!runsAsNobody()) {
+        GTEST_SKIP() << "needs root, to run as two users";
+    }
+    constexpr int kAnother = 65533;
+    constexpr unsigned kShared = 4242;
+    struct Case {
+        const char* what;
+        // MISSIONS' owner, group and mode.
+        uid_t owner;
+        gid_t group;
+        fs::perms mode;
+        // The first run's user (-1: root), and the groups both users are in.
+        int first;
+        std::vector<unsigned> groups;
+    };
+    const Case cases[] = {
+        {"a MISSIONS anyone may write, another user's run first", 0, 0, fs::perms::all, kAnother, {}},
+        {"a MISSIONS of a group both are in, another user's run first",
+         0,
+         kShared,
+         fs::perms::owner_all | fs::perms::group_all,
+         kAnother,
+         {kShared}},
+        {"the player's own MISSIONS, root's run first",
+         kNobody,
+         kNobody,
+         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+             fs::perms::others_exec,
+         -1,
+         {}},
+    };
+    const std::string done = cp437Banner() + kScanStart + kDone;
+    const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
+    constexpr std::uintmax_t kZeros = std::uintmax_t{128} << 20;
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        writeSparseInput(dir.path() / "scenario.res", kZeros);
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        const uid_t firstUser = c.first == -1 ? 0 : static_cast<uid_t>(c.first);
+        for (const char* name : {"almap01.alm", "almap02.alm", "almap03.alm"}) {
+            writeFile(out / name, "an earlier run's");
+            ASSERT_EQ(::chown((out / name).c_str(), firstUser, c.group), 0);
+            fs::permissions(out / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+        }
+        ASSERT_EQ(::chown(out.c_str(), c.owner, c.group), 0);
+        fs::permissions(out, c.mode);
+
+        Child::Options firstOptions;
+        firstOptions.asUser = c.first;
+        firstOptions.groups = c.groups;
+        const mode_t umask = ::umask(077);
+        Child first(toolAnyoneMayRun(), dir.path(), dir.path() / "first.txt", firstOptions);
+        ::umask(umask);
+        ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); })) << c.what;
+        ASSERT_TRUE(first.stop()) << c.what;
+        const std::vector<std::string> before = entries(out);
+
+        Child::Options secondOptions = unprivileged(dir.path() / "second-errors.txt");
+        secondOptions.groups = c.groups;
+        Child second(toolAnyoneMayRun(), dir.path(), dir.path() / "second.txt", secondOptions);
+        EXPECT_TRUE(eventually([&] { return readFile(secondOptions.errors) == waiting; })) << c.what;
+        EXPECT_TRUE(second.running()) << c.what;
+        EXPECT_EQ(entries(out), before) << c.what;
+
+        first.kill(SIGCONT);
+        EXPECT_EQ(first.wait().exitCode, 0) << c.what;
+        EXPECT_EQ(second.wait().exitCode, 0) << c.what;
+        EXPECT_EQ(readFile(dir.path() / "first.txt"), done) << c.what;
+        EXPECT_EQ(readFile(dir.path() / "second.txt"), done) << c.what;
+        EXPECT_EQ(readFile(secondOptions.errors), waiting) << c.what;
+        SCOPED_TRACE(c.what);
+        expectSparseMissions(out, kZeros);
+    }
 }
 #endif
 
@@ -445,12 +532,21 @@ TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
     // is, and the run goes on without the lock, so without a sweep: a killed run's .part
     // tells which. A link is never followed. A file system that locks only files opened for
     // writing (NFS) gets the lock too.
-    enum class Stands { Nothing, KilledRunsFile, AnotherUsersFile, Directory, LinkToAFile, LinkToNowhere };
+    enum class Stands {
+        Nothing,
+        KilledRunsFile,
+        AnotherUsersFile,
+        AnotherUsersPrivateFile,
+        Directory,
+        LinkToAFile,
+        LinkToNowhere
+    };
     struct Case {
         const char* what;
         Stands stands;
         bool nfs;
         bool locked;
+        const char* errors = "";
     };
     const Case cases[] = {
         {"nothing", Stands::Nothing, false, true},
@@ -458,6 +554,11 @@ TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
         {"a killed run's lock file", Stands::KilledRunsFile, false, true},
         {"another user's lock file", Stands::AnotherUsersFile, false, true},
         {"another user's lock file, on NFS", Stands::AnotherUsersFile, true, false},
+        // One that an earlier version of the tool made under umask 077: this run cannot
+        // take turns with that user's, and says so.
+        {"another user's lock file that no one else may open", Stands::AnotherUsersPrivateFile, false, false,
+         "tavrelin: MISSIONS/.tavrelin.lock: Permission denied\n"
+         "tavrelin: runs in MISSIONS at the same time are not kept apart\n"},
         {"a directory", Stands::Directory, false, false},
         {"a link to a file", Stands::LinkToAFile, false, false},
         {"a link to nowhere", Stands::LinkToNowhere, false, false},
@@ -467,7 +568,7 @@ TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
         if (c.nfs && faultsAnyoneMayLoad().empty()) {
             continue;
         }
-        if (c.stands == Stands::AnotherUsersFile && !runsAsNobody()) {
+        if ((c.stands == Stands::AnotherUsersFile || c.stands == Stands::AnotherUsersPrivateFile) && !runsAsNobody()) {
             continue;  // needs root to make a file another user's
         }
         ScratchDir dir;
@@ -486,6 +587,10 @@ TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
             writeFile(lock, "");
             fs::permissions(
                 lock, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+            break;
+        case Stands::AnotherUsersPrivateFile:
+            writeFile(lock, "");
+            fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
             break;
         case Stands::Directory:
             fs::create_directory(lock);
@@ -519,13 +624,13 @@ TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
             EXPECT_EQ(child.wait().exitCode, 0) << c.what;
         }
         EXPECT_EQ(readFile(console), done) << c.what;
-        EXPECT_EQ(readFile(errors), "") << c.what;
+        EXPECT_EQ(readFile(errors), c.errors) << c.what;
         std::vector<std::string> expected = {"almap01.alm", "almap02.alm"};
         if (!c.locked) {
             expected.insert(expected.begin(), ".almap07.alm.part");
         }
         const bool staysAtTheName = c.stands == Stands::Directory || c.stands == Stands::LinkToAFile ||
-                                    c.stands == Stands::LinkToNowhere ||
+                                    c.stands == Stands::LinkToNowhere || c.stands == Stands::AnotherUsersPrivateFile ||
                                     (c.stands == Stands::AnotherUsersFile && !c.locked);
         if (staysAtTheName) {
             expected.insert(expected.begin() + (c.locked ? 0 : 1), ".tavrelin.lock");

@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 namespace tavrelin {
 namespace {
 
+// How the lock file is opened when it may be there already: a link is not followed, and
+// whatever else stands there (a FIFO, a device) is not waited for.
+constexpr int kLockOpen = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 // A descriptor that only reaches the directory, for a directory that cannot be read.
 #ifdef O_PATH
 constexpr int kWriteOnlyDirectory = O_PATH;
@@ -49,6 +53,9 @@ std::error_code OutputDirectory::open(const fs::path& path) {
         return lastSystemError();
     }
     groupOfNewFiles_ = (status.st_mode & S_ISGID) != 0 ? status.st_gid : ::getegid();
+    owner_ = status.st_uid;
+    group_ = status.st_gid;
+    mode_ = status.st_mode;
     creationMask_ = ::umask(0);
     ::umask(creationMask_);
     // Asked once, so that a run replacing thousands of missions asks each of them only for
@@ -70,22 +77,29 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
     const int directory = directory_.get();
-    constexpr int kOpen = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     for (;;) {
         // Let go of a file tried before first, so that no close comes between an open and
         // its errno.
         lockFile_.reset(NativeHandle::kNone);
         bool created = true;
-        lockFile_.reset(::openat(directory, kLockName, O_RDWR | O_CREAT | O_EXCL | kOpen, 0666));
+        lockFile_.reset(createLockFile());
         if (!lockFile_.isOpen() && errno == EEXIST) {
             created = false;
-            lockFile_.reset(::openat(directory, kLockName, O_RDWR | kOpen));
+            lockFile_.reset(::openat(directory, kLockName, O_RDWR | kLockOpen));
             if (!lockFile_.isOpen() && errno == EACCES) {
                 // Another user's lock file: a local file system locks it opened for reading.
-                lockFile_.reset(::openat(directory, kLockName, O_RDONLY | kOpen));
+                lockFile_.reset(::openat(directory, kLockName, O_RDONLY | kLockOpen));
             }
             if (!lockFile_.isOpen() && errno == ENOENT) {
                 continue;  // removed in between by the run that held it
+            }
+            if (!lockFile_.isOpen() && errno == EACCES) {
+                // Another user's file that this one may not open at all (one made under
+                // umask 077 by an earlier version of the tool): no turns with that user's
+                // runs, and the player is told.
+                unkept_ = Unkept::Refused;
+                lockRefusal_ = lastSystemError();
+                return {};
             }
         }
         // No file may be made here (a read-only directory), or something else stands at
@@ -150,6 +164,34 @@ OutputDirectory::~OutputDirectory() {
         interrupt::unwatchLock();
         removeLockFile();
     }
+}
+
+int OutputDirectory::createLockFile() const {
+    // Whoever may write in the directory may open its lock file, or their runs could not
+    // take turns with this one: read and write for each class of users that may write and
+    // search the directory, on top of what the umask leaves, and the directory's owner and
+    // group where this user may give them (root any, others a group they are in). The mode
+    // is set at creation, with the umask out of the way for that one call (the run has one
+    // thread), so no other run ever finds the file closed to it by the umask; the owner and
+    // group can only follow. The descriptor is the file just made: nothing here follows a
+    // link.
+    mode_t mode = S_IRUSR | S_IWUSR | (0666 & ~creationMask_);
+    if ((mode_ & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP)) {
+        mode |= S_IRGRP | S_IWGRP;
+    }
+    if ((mode_ & (S_IWOTH | S_IXOTH)) == (S_IWOTH | S_IXOTH)) {
+        mode |= S_IROTH | S_IWOTH;
+    }
+    const mode_t mask = ::umask(0);
+    const int file = ::openat(directory_.get(), kLockName, O_RDWR | O_CREAT | O_EXCL | kLockOpen, mode);
+    ::umask(mask);
+    struct stat made {};
+    if (file >= 0 && ::fstat(file, &made) == 0 && (made.st_uid != owner_ || made.st_gid != group_)) {
+        if (::fchown(file, owner_, group_) != 0 && made.st_gid != group_) {
+            static_cast<void>(::fchown(file, static_cast<uid_t>(-1), group_));
+        }
+    }
+    return file;
 }
 
 void OutputDirectory::removeLockFile() const {
