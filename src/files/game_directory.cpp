@@ -65,9 +65,11 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
         failed(refusedOutput, ec);
         return outcome;
     }
-    if (output.unkept() == OutputDirectory::Unkept::Refused) {
-        complain(reason(refusedOutput, output.lockRefusal()) + "tavrelin: runs in " + named(directory) +
-                 " at the same time are not kept apart\n");
+    if (output.unkept() != OutputDirectory::Unkept::No) {
+        complain((output.unkept() == OutputDirectory::Unkept::Refused
+                      ? reason(refusedOutput, output.lockRefusal())
+                      : "tavrelin: " + named(refusedOutput) + ": never stays the file that was locked\n") +
+                 "tavrelin: runs in " + named(directory) + " at the same time are not kept apart\n");
     }
     output.removeStaleTemporaries();
     DirectorySink sink(output);

@@ -56,8 +56,9 @@ public:
 
     // Why lock() went on without the lock in a directory that could have had one, which the
     // player is told: runs there at the same time are not kept apart. Refused: the lock
-    // file is there, but this user may not open it (lockRefusal() says why).
-    enum class Unkept { No, Refused };
+    // file is there, but this user may not open it (lockRefusal() says why); Slipping: the
+    // file locked never stayed at the name, however often it was tried.
+    enum class Unkept { No, Refused, Slipping };
     Unkept unkept() const { return unkept_; }
     std::error_code lockRefusal() const { return lockRefusal_; }
 

@@ -169,6 +169,45 @@ TEST(RunsAndSignals, SignalRightAfterATemporaryIsMadeLeavesNothing) {
     }
 #endif
 }
+
+TEST(RunsAndSignals, LockFileThatNeverStaysTheFileLockedIsGivenUpAfterPauses) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // A file system whose name never shows the file that was locked (as if its inode numbers
+    // were not stable): the run tries again, pausing each time, and after a bound goes on
+    // without the lock, as where no lock can be had, and says so. It never spins.
+    ScratchDir dir;
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const fs::path out = dir.path() / "MISSIONS";
+    const fs::path looks = dir.path() / "looks.txt";
+    const fs::path console = dir.path() / "console.txt";
+    Child::Options options;
+    options.errors = dir.path() / "errors.txt";
+    ::setenv("LD_PRELOAD", FAULTS_LIBRARY, 1);
+    ::setenv("TAVRELIN_FAULT_LOCK_NEVER_MATCHES", looks.c_str(), 1);
+    Child run(kTool, dir.path(), console, options);
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("TAVRELIN_FAULT_LOCK_NEVER_MATCHES");
+    ASSERT_TRUE(eventually([&] { return !run.running(); })) << "still trying after ten seconds";
+    EXPECT_EQ(run.wait().exitCode, 0);
+    EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(options.errors),
+              "tavrelin: MISSIONS/.tavrelin.lock: never stays the file that was locked\n"
+              "tavrelin: runs in MISSIONS at the same time are not kept apart\n");
+    EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R");
+    EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo");
+    // Each look at the name, in microseconds: a bounded number, and a pause between them.
+    std::vector<long long> moments;
+    std::istringstream lines(readFile(looks).value_or(""));
+    for (long long moment = 0; lines >> moment;) {
+        moments.push_back(moment);
+    }
+    ASSERT_GE(moments.size(), 10U);
+    EXPECT_LE(moments.size(), 120U);
+    EXPECT_GE((moments.back() - moments.front()) / static_cast<long long>(moments.size() - 1), 5000);
+#endif
+}
 #endif
 
 #ifndef _WIN32

@@ -1,5 +1,5 @@
-// Preloaded into the tool by the tests: flock, write, read and renameat failing as file systems and drivers make them
-// fail, system calls an older kernel lacks, and a signal at a chosen moment.
+// Preloaded into the tool by the tests: flock, write, read, renameat and fstatat failing as file systems and drivers
+// make them fail, system calls an older kernel lacks, and a signal at a chosen moment.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -125,4 +126,29 @@ extern "C" int openat64(int directory, const char* name, int flags, ...) {
         raise(std::atoi(signal));
     }
     return fd;
+}
+
+// TAVRELIN_FAULT_LOCK_NEVER_MATCHES=LOG: the lock file's name never names the file that was
+// opened at it, as on a file system whose inode numbers are not stable; each look at the
+// name appends the moment it was made (CLOCK_MONOTONIC, in microseconds) to LOG. Called by its
+// *64 name, as openat is.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int fstatat64(int directory, const char* name, struct stat64* status, int flags) {
+    static const auto real = next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+    const int result = real(directory, name, status, flags);
+    const char* log = std::getenv("TAVRELIN_FAULT_LOCK_NEVER_MATCHES");
+    if (log != nullptr && result == 0 && std::strcmp(name, ".tavrelin.lock") == 0) {
+        status->st_ino ^= 0x5A5A;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        char line[32];
+        const int size = std::snprintf(line, sizeof line, "%lld\n",
+                                       static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+        const int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            static_cast<void>(write(fd, line, static_cast<size_t>(size)));
+            close(fd);
+        }
+    }
+    return result;
 }

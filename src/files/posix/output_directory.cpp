@@ -77,6 +77,19 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
     const int directory = directory_.get();
+    // A lock on a file that is no longer at the name is tried again: at once the first time
+    // (the run that held it removed it as it let go), then after a pause, and at most
+    // kSlips times in a row without another run to wait for, so that a file system on which
+    // the name never shows the file locked costs a second, not a core. Then the run goes
+    // on as where no lock can be had.
+    constexpr int kSlips = 100;
+    int slips = 0;
+    const auto slipped = [&] {
+        if (++slips > 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return slips <= kSlips;
+    };
     for (;;) {
         // Let go of a file tried before first, so that no close comes between an open and
         // its errno.
@@ -91,7 +104,12 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
                 lockFile_.reset(::openat(directory, kLockName, O_RDONLY | kLockOpen));
             }
             if (!lockFile_.isOpen() && errno == ENOENT) {
-                continue;  // removed in between by the run that held it
+                // Removed in between by the run that held it.
+                if (slipped()) {
+                    continue;
+                }
+                unkept_ = Unkept::Slipping;
+                return {};
             }
             if (!lockFile_.isOpen() && errno == EACCES) {
                 // Another user's file that this one may not open at all (one made under
@@ -122,6 +140,8 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
                 continue;
             }
             if (error == EWOULDBLOCK && operation != LOCK_EX) {
+                // Another run holds it: a slip after this wait is that run letting go.
+                slips = 0;
                 wait();
                 if (told) {
                     operation = LOCK_EX;
@@ -130,11 +150,8 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
             }
             break;
         }
-        // NFS: the file was removed on the server by the run that held it.
-        if (error == ESTALE) {
-            continue;
-        }
-        if (error != 0) {
+        // ESTALE: on NFS, the file was removed on the server by the run that held it.
+        if (error != 0 && error != ESTALE) {
             if (created) {
                 removeLockFile();
             }
@@ -149,10 +166,18 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         // have made a new one since: a lock on a file that is no longer at the name holds
         // nothing.
         struct stat named {};
-        if (::fstatat(directory, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino) {
+        if (error == 0 && ::fstatat(directory, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
             interrupt::watchLock(directory, kLockName);
             locked_ = true;
+            return {};
+        }
+        if (!slipped()) {
+            if (created) {
+                removeLockFile();
+            }
+            lockFile_.reset(NativeHandle::kNone);
+            unkept_ = Unkept::Slipping;
             return {};
         }
     }
