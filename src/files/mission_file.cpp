@@ -31,7 +31,8 @@ std::error_code MissionFile::create(const OutputDirectory& directory, const std:
     // own, since the usual one may be another run's file.
     std::error_code ec;
     for (int attempt = 0; attempt < kOwnNames; ++attempt) {
-        temporary_ = attempt == 0 && directory.locked() ? temporaryName(name) : ownTemporaryName(name);
+        own_ = attempt != 0 || !directory.locked();
+        temporary_ = own_ ? ownTemporaryName(name) : temporaryName(name);
         bool taken = false;
         ec = createTemporary(taken);
         if (!ec) {
@@ -70,7 +71,7 @@ std::error_code MissionFile::commit() {
     }
     std::error_code ec = writeOut(buffer_.data(), buffer_.size());
     buffer_.clear();
-    if (const std::error_code closed = file_.close(); !ec) {
+    if (const std::error_code closed = closeFile(); !ec) {
         ec = closed;
     }
     const interrupt::HandlerLock handlerLock;
@@ -81,6 +82,7 @@ std::error_code MissionFile::commit() {
         removeTemporary();
     }
     interrupt::unwatch();
+    holder_.reset(NativeHandle::kNone);
     temporary_.clear();
     return ec;
 }

@@ -17,7 +17,9 @@ namespace tavrelin {
 // temporary_name.hpp), created so that it can never be an existing file, a link or a FIFO;
 // every write and the close are checked; only then is it renamed onto "almapNN.alm". A link
 // at that name is replaced, not followed, a hard-linked copy elsewhere keeps its bytes, and
-// no reader ever sees half a mission under the final name. A file there that the user may
+// no reader ever sees half a mission under the final name. On POSIX a file under a name of the
+// run's own is held with flock until it is renamed, so that a later run can tell it from a
+// killed run's leftover (OutputDirectory::removeStaleTemporaries). A file there that the user may
 // not write (read-only) is not replaced: the commit fails. A file that is replaced hands on
 // what writing over it would have kept, as cp does: on POSIX its permission bits, its access
 // ACL or its having none, and its owner and group as far as this user may give them; on
@@ -49,9 +51,18 @@ public:
     void discard();
 
 private:
-    // Creates temporary_; `taken` tells a name that something already stands at.
+    // Creates temporary_; `taken` tells a name that something already stands at, or that a
+    // sweep took as soon as it was made.
     std::error_code createTemporary(bool& taken);
+#ifndef _WIN32
+    // Locks the file just made under a name of the run's own; false if another run's sweep
+    // took it first.
+    bool holdOwnTemporary();
+#endif
     std::error_code writeOut(const std::uint8_t* data, std::size_t size);
+    // Closes file_, reporting what could not be written out; on POSIX a name of the run's
+    // own stays locked, by holder_, until the commit is over.
+    std::error_code closeFile();
     std::error_code replaceFinal();
     void removeTemporary();
 
@@ -65,6 +76,10 @@ private:
     bool replacing_ = false;
     bool ownWritable_ = false;
 #endif
+    // temporary_ is a name of the run's own, which on POSIX the file's lock keeps from
+    // another run's sweep; holder_ keeps that lock from the close to the rename.
+    bool own_ = false;
+    NativeHandle holder_;
     NativeHandle file_;
     // Collects small writes (the byte-at-a-time path) into one system call.
     std::vector<std::uint8_t> buffer_;

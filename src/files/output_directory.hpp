@@ -62,10 +62,14 @@ public:
     Unkept unkept() const { return unkept_; }
     std::error_code lockRefusal() const { return lockRefusal_; }
 
-    // Removes every ".almapNN.alm.part" of a number the numbering makes: unfinished missions
-    // of a run that was killed outright. Does nothing unless lock() took the lock, since
-    // another run may be writing them. Links are removed, never followed. On POSIX the
-    // listing also notes the mission files there for missionsAfter().
+    // Removes what runs that were killed outright left: with the lock, every
+    // ".almapNN.alm.part" of a number the numbering makes (links are removed, never
+    // followed), since no other run writes under those names; on POSIX, with the lock or
+    // without, every ".almapNN.alm.PID.N.part" that is a regular file no process holds a
+    // lock on, since the run writing one holds it locked (see MissionFile). Where the file
+    // system has no locks, a run's own names are left: a live run's cannot be told from a
+    // killed one's. On POSIX the listing also notes the mission files there for
+    // missionsAfter().
     void removeStaleTemporaries();
 
     // The numbers of the mission files in it past `last` (names the numbering makes, of
@@ -104,6 +108,8 @@ private:
     int createLockFile() const;
     // Removes the lock file, if the name still is the file lockFile_ holds.
     void removeLockFile() const;
+    // Removes `name`, a run's own temporary, if no process holds it locked.
+    void removeUnheldTemporary(const char* name) const;
 #endif
 
     std::filesystem::path path_;

@@ -20,4 +20,8 @@ std::string ownTemporaryName(const std::string& mission);
 // or an own name, which may be a live run's.
 bool isTemporaryName(std::string_view entry);
 
+// Whether `entry` is ownTemporaryName() of a name the numbering makes:
+// ".almap07.alm.4242.1.part", but not ".almap07.alm.4242.part" or ".almap07.alm.04242.1.part".
+bool isOwnTemporaryName(std::string_view entry);
+
 }  // namespace tavrelin

@@ -294,6 +294,71 @@ TEST(RunsAndSignals, RunsOfTwoUsersTakeTurnsWhateverTheUmask) {
         expectSparseMissions(out, kZeros);
     }
 }
+
+// The names in `dir` that are a run's own temporary for `mission`: ".almap02.alm.PID.N.part".
+std::vector<std::string> ownTemporaries(const fs::path& dir, const std::string& mission) {
+    std::vector<std::string> found;
+    for (const std::string& name : entries(dir)) {
+        if (name.starts_with("." + mission + ".") && name.ends_with(".part") && name != "." + mission + ".part") {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+TEST(RunsAndSignals, KilledRunsOwnTemporariesGoAndLiveOnesStay) {
+    // Runs without the lock (a directory stands at its name) write under names of their
+    // own. One is stopped part way, another is killed part way, and then a third run comes:
+    // it removes the killed run's file and leaves the stopped one's, which that run still
+    // holds; that run then ends as ever. The third run is one without the lock too, or one
+    // that holds it, once the directory has gone. Each run reads the input that was at the
+    // name when it started.
+    const auto replaceInput = [](const fs::path& dir, const auto& write) {
+        write(dir / "next.res");
+        fs::rename(dir / "next.res", dir / "scenario.res");
+    };
+    const std::string done = cp437Banner() + kScanStart + kDone;
+    for (const bool locked : {false, true}) {
+        const char* what = locked ? "with the lock" : "without the lock";
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        fs::create_directory(out / ".tavrelin.lock");
+        constexpr std::uintmax_t kZeros = std::uintmax_t{128} << 20;
+        writeSparseInput(dir.path() / "scenario.res", kZeros);
+        Child stopped(kTool, dir.path(), dir.path() / "stopped.txt");
+        ASSERT_TRUE(eventually([&] { return ownTemporaries(out, "almap02.alm").size() == 1; })) << what;
+        ASSERT_TRUE(stopped.stop()) << what;
+        const std::vector<std::string> live = ownTemporaries(out, "almap02.alm");
+
+        replaceInput(dir.path(), [](const fs::path& input) { writeSparseInput(input, std::uintmax_t{3} << 30); });
+        {
+            Child killed(kTool, dir.path(), dir.path() / "killed.txt");
+            ASSERT_TRUE(eventually([&] { return ownTemporaries(out, "almap02.alm").size() == 2; })) << what;
+            killed.kill(SIGKILL);
+            EXPECT_EQ(killed.wait().signal, SIGKILL) << what;
+        }
+        EXPECT_EQ(ownTemporaries(out, "almap02.alm").size(), 2U) << what;
+
+        replaceInput(dir.path(), [](const fs::path& input) { writeFile(input, "M7RoneM7R"); });
+        if (locked) {
+            fs::remove(out / ".tavrelin.lock");
+        }
+        const Outcome r = runTool(dir.path());
+        EXPECT_EQ(r.console, done) << what;
+        EXPECT_EQ(r.errors, "") << what;
+        EXPECT_EQ(r.status, 0) << what;
+        EXPECT_EQ(ownTemporaries(out, "almap02.alm"), live) << what;
+
+        stopped.kill(SIGCONT);
+        EXPECT_EQ(stopped.wait().exitCode, 0) << what;
+        if (!locked) {
+            fs::remove(out / ".tavrelin.lock");
+        }
+        SCOPED_TRACE(what);
+        expectSparseMissions(out, kZeros);
+    }
+}
 #endif
 
 #ifndef _WIN32
@@ -445,8 +510,9 @@ TEST(RunsAndSignals, FileSystemWithoutLocksStillTakesTheMissions) {
     GTEST_SKIP() << "built without the fault library";
 #else
     // flock as NFS (EBADF) and shares without locks refuse it: the run goes on without the
-    // lock, says nothing, and leaves a .part alone, as it may be another run's. Any other
-    // failure of the lock stops the run before a mission.
+    // lock, says nothing, and leaves every .part alone, as it may be another run's: with no
+    // locks at all, a live run's own name cannot be told from a killed one's either. Any
+    // other failure of the lock stops the run before a mission.
     struct Case {
         int error;
         bool done;
@@ -460,12 +526,14 @@ TEST(RunsAndSignals, FileSystemWithoutLocksStillTakesTheMissions) {
         const fs::path out = dir.path() / "MISSIONS";
         fs::create_directory(out);
         writeFile(out / ".almap07.alm.part", "another run's");
+        writeFile(out / ".almap08.alm.4242.1.part", "another run's");
         const Outcome r = runWithFault(dir.path(), "FLOCK_ERRNO=" + std::to_string(c.error));
         if (c.done) {
             EXPECT_EQ(r.console, done) << c.error;
             EXPECT_EQ(r.errors, "") << c.error;
             EXPECT_EQ(r.status, 0) << c.error;
-            EXPECT_EQ(entries(out), (std::vector<std::string>{".almap07.alm.part", "almap01.alm", "almap02.alm"}))
+            EXPECT_EQ(entries(out), (std::vector<std::string>{".almap07.alm.part", ".almap08.alm.4242.1.part",
+                                                              "almap01.alm", "almap02.alm"}))
                 << c.error;
             EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << c.error;
             EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo") << c.error;
@@ -473,7 +541,8 @@ TEST(RunsAndSignals, FileSystemWithoutLocksStillTakesTheMissions) {
             EXPECT_EQ(r.console, failed) << c.error;
             expectReason(r.errors, "MISSIONS/.tavrelin.lock", "Input/output error");
             EXPECT_EQ(r.status, 1) << c.error;
-            EXPECT_EQ(entries(out), std::vector<std::string>{".almap07.alm.part"}) << c.error;
+            EXPECT_EQ(entries(out), (std::vector<std::string>{".almap07.alm.part", ".almap08.alm.4242.1.part"}))
+                << c.error;
         }
     }
 #endif

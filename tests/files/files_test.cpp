@@ -6,6 +6,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -105,8 +107,8 @@ TEST(MissionFiles, UnfinishedMissionStaysUnderItsTemporaryNameUntilDiscarded) {
 
 TEST(MissionFiles, StaleTemporariesOfEveryNumberGoAndNothingElse) {
     ScratchDir dir;
-    const std::vector<std::string> stale = {".almap01.alm.part", ".almap07.alm.part", ".almap123.alm.part"};
-    const std::vector<std::string> kept = {
+    std::vector<std::string> stale = {".almap01.alm.part", ".almap07.alm.part", ".almap123.alm.part"};
+    std::vector<std::string> kept = {
         ".almap.alm.part",
         ".almap01.alm",
         ".almap1x.alm.part",
@@ -121,21 +123,49 @@ TEST(MissionFiles, StaleTemporariesOfEveryNumberGoAndNothingElse) {
         ".almap0100.alm.part",
         ".almap+1.alm.part",
         ".almap99999999999999999999.alm.part",
-        // A name of a run's own: without the lock, that run may be alive.
-        ".almap01.alm.4242.1.part",
+        // Names of a run's own as no run writes them.
+        ".almap01.alm.4242.part",
+        ".almap01.alm.4242.1.1.part",
+        ".almap01.alm.04242.1.part",
+        ".almap01.alm.4242.x.part",
+        ".almap01.alm..1.part",
+        ".almap1.alm.4242.1.part",
     };
+    // A name of a run's own that no process holds is a killed run's (on Windows one is
+    // always kept).
+    const std::string killed = ".almap01.alm.4242.1.part";
+#ifdef _WIN32
+    kept.push_back(killed);
+#else
+    stale.push_back(killed);
+    // One that a live run holds, and a directory at such a name.
+    const std::string live = ".almap02.alm.4242.2.part";
+    kept.push_back(live);
+    kept.emplace_back(".almap03.alm.4242.3.part");
+#endif
     for (const auto& names : {stale, kept}) {
         for (const std::string& name : names) {
             writeFile(dir.path() / name, name);
         }
     }
+#ifndef _WIN32
+    fs::remove(dir.path() / ".almap03.alm.4242.3.part");
+    fs::create_directory(dir.path() / ".almap03.alm.4242.3.part");
+    const int held = ::open((dir.path() / live).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+#endif
     {
-        // Only the holder of the lock sweeps; on Windows its lock file goes with it.
+        // Only the holder of the lock sweeps the usual names; on Windows its lock file goes
+        // with it.
         OutputDirectory output;
         ASSERT_FALSE(output.open(dir.path()));
         ASSERT_FALSE(output.lock([] {}));
         output.removeStaleTemporaries();
     }
+#ifndef _WIN32
+    ::close(held);
+#endif
     std::vector<std::string> expected = kept;
     std::ranges::sort(expected);
     EXPECT_EQ(entries(dir.path()), expected);

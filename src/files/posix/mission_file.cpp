@@ -2,6 +2,7 @@
 #include "files/mission_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -135,6 +136,13 @@ std::error_code MissionFile::createTemporary(bool& taken) {
         replacing_ ? accessAcl(directory, name_.c_str()) : std::optional<std::vector<char>>{};
     interrupt::watch(directory, temporary_.c_str());
     file_.reset(::openat(directory, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (file_.isOpen() && own_ && !holdOwnTemporary()) {
+        // Not this run's to remove any more: the sweep that took it removes it.
+        interrupt::unwatch();
+        file_.reset(NativeHandle::kNone);
+        taken = true;
+        return std::make_error_code(std::errc::file_exists);
+    }
     if (file_.isOpen()) {
         if (replacing_) {
             handOn(file_.get(), existing, acl, *directory_);
@@ -145,6 +153,34 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     taken = ec == std::errc::file_exists;
     interrupt::unwatch();
     return ec;
+}
+
+bool MissionFile::holdOwnTemporary() {
+    // Another run's sweep removes a run's own temporary only once it holds the file's lock,
+    // and only while the name is that file; so the lock is taken at once, and the name looked
+    // at after it. A file system without locks leaves the file unheld, and then no sweep
+    // removes it either.
+    int locked = ::flock(file_.get(), LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR) {
+        locked = ::flock(file_.get(), LOCK_EX | LOCK_NB);
+    }
+    if (locked != 0) {
+        return errno != EWOULDBLOCK;
+    }
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(file_.get(), &held) == 0 &&
+           ::fstatat(directory_->handle().get(), temporary_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+std::error_code MissionFile::closeFile() {
+    // The lock goes with the file's last descriptor: a second one keeps it through the
+    // rename, while the close still reports what could not be written.
+    if (own_) {
+        holder_.reset(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+    }
+    return file_.close();
 }
 
 // Not const, though only the file changes: writing is what the object is for.

@@ -14,7 +14,6 @@
 #include <iterator>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,8 +26,8 @@ namespace fs = std::filesystem;
 namespace tavrelin {
 namespace {
 
-// How the lock file is opened when it may be there already: a link is not followed, and
-// whatever else stands there (a FIFO, a device) is not waited for.
+// How the lock file and a run's own temporaries are opened when they may be there already: a
+// link is not followed, and whatever else stands there (a FIFO, a device) is not waited for.
 constexpr int kLockOpen = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // A descriptor that only reaches the directory, for a directory that cannot be read.
@@ -231,38 +230,66 @@ void OutputDirectory::removeLockFile() const {
 }
 
 void OutputDirectory::removeStaleTemporaries() {
-    // Without the lock another run may be writing here, and its file is no leftover.
-    if (!locked_) {
-        return;
-    }
-    const auto isStale = [](const fs::path::string_type& native) {
-        // Compared as ASCII: no other name can be one of the tool's.
-        std::string ascii;
-        for (const auto c : native) {
-            const auto code = static_cast<std::make_unsigned_t<fs::path::value_type>>(c);
-            ascii += code < 0x80 ? static_cast<char>(code) : '\0';
-        }
-        return isTemporaryName(ascii);
-    };
     // A descriptor of its own: closedir() closes the one it reads.
     DIR* const listing = fdopendir(::openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing == nullptr) {
         return;
     }
     std::vector<std::string> stale;
+    std::vector<std::string> own;
     std::vector<std::uint64_t> missions;
     while (const dirent* entry = readdir(listing)) {
-        if (isStale(entry->d_name)) {
+        // Without the lock another run may be writing under the usual names, and its file is
+        // no leftover.
+        if (locked_ && isTemporaryName(entry->d_name)) {
             stale.emplace_back(entry->d_name);
+        } else if (isOwnTemporaryName(entry->d_name)) {
+            own.emplace_back(entry->d_name);
         } else if (const std::uint64_t number = entry->d_type != DT_DIR ? missionNumberOf(entry->d_name) : 0) {
             missions.push_back(number);
         }
     }
     closedir(listing);
-    missionsFound_ = std::move(missions);
+    // Without the lock another run may be adding missions meanwhile: missionsAfter() looks
+    // again.
+    if (locked_) {
+        missionsFound_ = std::move(missions);
+    }
     for (const std::string& name : stale) {
         // unlinkat removes a link itself, never its target.
         ::unlinkat(directory_.get(), name.c_str(), 0);
+    }
+    for (const std::string& name : own) {
+        removeUnheldTemporary(name.c_str());
+    }
+}
+
+void OutputDirectory::removeUnheldTemporary(const char* name) const {
+    // The run writing under a name of its own holds the file locked from just after it made
+    // it until it has renamed it (MissionFile), and checks after taking the lock that the
+    // name is still its file: so a file this run can lock is a killed run's, or one that
+    // has just been renamed away, and a live run whose file this run locked first moves to
+    // another name. Only a regular file is opened, so that no device or FIFO is touched;
+    // another user's is opened for reading, which a local file system locks.
+    const int directory = directory_.get();
+    struct stat named {};
+    if (::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) {
+        return;
+    }
+    NativeHandle file;
+    file.reset(::openat(directory, name, O_RDWR | kLockOpen));
+    if (!file.isOpen() && errno == EACCES) {
+        file.reset(::openat(directory, name, O_RDONLY | kLockOpen));
+    }
+    struct stat held {};
+    if (!file.isOpen() || ::fstat(file.get(), &held) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+        return;
+    }
+    // Removed only while the name still is the file locked.
+    if (::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+        ::unlinkat(directory, name, 0);
     }
 }
 

@@ -41,6 +41,11 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     return ec;
 }
 
+// Windows keeps no file locked for the sweep: own_ and holder_ are unused.
+std::error_code MissionFile::closeFile() {
+    return file_.close();
+}
+
 // Not const, though only the file changes: writing is what the object is for.
 // NOLINTNEXTLINE(readability-make-member-function-const)
 std::error_code MissionFile::writeOut(const std::uint8_t* data, std::size_t size) {
