@@ -128,17 +128,18 @@ if(NOT WIN32)
              "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
         MEANING "Linux: the lock file is another user's, one you may not open (an older Tavrelin made it under umask 077); this run does not wait for that user's runs, nor they for it, and each mission is still written whole. Remove the file when no run is going."
         README [[
-The lock file is another user's, one you may not open (an older Tavrelin
-made it under umask 077): this run does not wait for that user's runs,
-nor they for it, and each mission is still written whole. Remove the
-file when no run is going:]])
+When the lock file is another user's and you may not open it (an older
+Tavrelin made it under umask 077), this run does not wait for that
+user's runs, nor they for it, though each mission is still written
+whole. Remove the file when no run is going. It says:]])
     tavrelin_message(lock_slipping STREAM error
         TEXT "tavrelin: {MISSIONS/.tavrelin.lock}: never stays the file that was locked"
              "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
         MEANING "Linux: the file system never shows the file that was locked at its name (tried for about a second); the run goes on as where there are no locks."
         README [[
-The file system never shows the lock file that was locked at its name
-(tried for about a second): the run goes on as where there are no locks:]])
+When the file system never shows the lock file that was locked at its
+name, the run tries for about a second, then goes on as where there are
+no locks, and says:]])
 endif()
 
 # The read-mes' words after the messages.
