@@ -159,7 +159,8 @@ std::string ExtractionRun::afterDone(const Destination& destination) const {
     // The names on a line of their own, which a window does not break.
     if (!destination.others.empty()) {
         lines += std::string(prefix) + destination.folder + " keeps " +
-                 counted(destination.others.size(), "mission", "missions") + " not from this " + destination.input + ":\n";
+                 counted(destination.others.size(), "mission", "missions") + " not from this " + destination.input +
+                 ":\n";
         lines += std::string(prefix) + namesOf(destination.others, kLineWidth - 1 - prefix.size()) + "\n";
     }
     return lines;

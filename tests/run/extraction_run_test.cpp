@@ -229,21 +229,17 @@ TEST(ExtractionRun, AfterDoneCountsTheMissionsAndNamesTheOthersByRuns) {
         {"M7Ra", false, {}, ""},
         {"M7RaM7Rb", true, {}, "tavrelin: 2 missions written to /g/MISSIONS\n"},
         {"M7Ra", false, {99, 100, 101}, keeps + "3 missions" + notThis + "almap99.alm to almap101.alm\n"},
-        {"M7Ra",
-         false,
-         {2, 4, 6},
-         keeps + "3 missions" + notThis + "almap02.alm, almap04.alm and almap06.alm\n"},
+        {"M7Ra", false, {2, 4, 6}, keeps + "3 missions" + notThis + "almap02.alm, almap04.alm and almap06.alm\n"},
         {"M7Ra",
          false,
          {2, 3, 5, 7, 8, 10, 11, 13, 20},
          keeps + "9 missions" + notThis + "almap02.alm to almap20.alm with gaps\n"},
-        {"M7Ra", false, many,
-         keeps + "20000 missions" + notThis + "almap02.alm to almap40000.alm with gaps\n"},
+        {"M7Ra", false, many, keeps + "20000 missions" + notThis + "almap02.alm to almap40000.alm with gaps\n"},
         {"",
          true,
          {1},
-         "tavrelin: scenario.res holds no mission mark, so no mission was written\n" + keeps + "1 mission" +
-             notThis + "almap01.alm\n"},
+         "tavrelin: scenario.res holds no mission mark, so no mission was written\n" + keeps + "1 mission" + notThis +
+             "almap01.alm\n"},
     };
     for (const Case& c : cases) {
         Said said;
