@@ -27,7 +27,7 @@ Every mission was written.]])
 tavrelin_message(written STREAM error AFTER done
     TEXT "tavrelin: {24 missions} written to {@TAVRELIN_FOLDER_EXAMPLE@}"
     STATUS 0
-    MEANING "After `Done!`, on a terminal or in the console window only (nothing new into a pipe or a file): how many missions were written, and the folder's full path."
+    MEANING "After `Done!`, on a terminal or in the console window only (nothing new into a pipe or a file): how many missions were written, and the folder's full path, on a line of its own where both do not fit 80 columns."
     README [[
 On a terminal or in its window, a line below says how many, and where:]])
 
@@ -45,7 +45,7 @@ tavrelin_message(others STREAM error AFTER done
          "tavrelin: almap{25.alm to almap130.alm}"
     STATUS 0
     CASE others
-    MEANING "After `Done!`: mission files past the last one written, from an earlier run on a longer `scenario.res` (before a patch or a mod) or your own, are kept as they are. The second line names them by runs of numbers (`almap03.alm to almap05.alm, almap07.alm and almap100.alm`) while they fit a line, else the first and the last `with gaps`."
+    MEANING "After `Done!`: mission files past the last one written, from an earlier run on a longer `scenario.res` (before a patch or a mod) or your own, are kept as they are. The second line names them by runs of numbers (`almap03.alm to almap05.alm, almap07.alm and almap100.alm`) while they fit a line, else the first and the last `with gaps`. A folder too long for the first line stands on a line of its own after `tavrelin: 106 missions not from this scenario.res stay in`."
     README [[
 Mission files in MISSIONS past the last one written, from an earlier run
 on a longer SCENARIO.RES (before a patch or a mod) or your own, are kept

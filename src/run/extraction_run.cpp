@@ -52,6 +52,18 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// "tavrelin: " + `text` + " " + `folder` + `end` as one line where it fits; else the folder
+// on a line of its own, which a window then breaks at its edge only when the folder itself
+// is longer than a line.
+std::string namingFolder(std::string_view prefix, const std::string& text, const std::string& folder,
+                         std::string_view end) {
+    const std::string line = std::string(prefix) + text + " " + folder + std::string(end);
+    if (line.size() < kLineWidth) {
+        return line + "\n";
+    }
+    return std::string(prefix) + text + "\n" + std::string(prefix) + folder + std::string(end) + "\n";
+}
+
 }  // namespace
 
 ExtractionRun::ExtractionRun(Say say) : say_(std::move(say)) {
@@ -153,14 +165,17 @@ std::string ExtractionRun::afterDone(const Destination& destination) const {
     if (missions_ == 0) {
         lines += std::string(prefix) + destination.input + " holds no mission mark, so no mission was written\n";
     } else if (destination.onScreen) {
-        lines += std::string(prefix) + counted(missions_, "mission", "missions") + " written to " +
-                 destination.fullPath + "\n";
+        lines +=
+            namingFolder(prefix, counted(missions_, "mission", "missions") + " written to", destination.fullPath, "");
     }
     // The names on a line of their own, which a window does not break.
     if (!destination.others.empty()) {
-        lines += std::string(prefix) + destination.folder + " keeps " +
-                 counted(destination.others.size(), "mission", "missions") + " not from this " + destination.input +
-                 ":\n";
+        const std::uint64_t count = destination.others.size();
+        const std::string kept = counted(count, "mission", "missions") + " not from this " + destination.input;
+        const std::string line = std::string(prefix) + destination.folder + " keeps " + kept + ":";
+        lines += line.size() < kLineWidth
+                     ? line + "\n"
+                     : namingFolder(prefix, kept + (count == 1 ? " stays in" : " stay in"), destination.folder, ":");
         lines += std::string(prefix) + namesOf(destination.others, kLineWidth - 1 - prefix.size()) + "\n";
     }
     return lines;

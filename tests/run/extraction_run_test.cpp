@@ -212,13 +212,17 @@ TEST(ExtractionRun, BlocksFedOneByOneGiveTheSameRun) {
 
 TEST(ExtractionRun, AfterDoneCountsTheMissionsAndNamesTheOthersByRuns) {
     // What follows "Done!": the count on a screen alone, and the files in the folder that
-    // are not this input's, listed by runs of numbers as long as a line of 80 holds them.
+    // are not this input's, listed by runs of numbers as long as a line of 80 holds them;
+    // a folder that does not fit on the line stands on a line of its own.
     struct Case {
         std::string_view input;
         bool onScreen;
         std::vector<std::uint64_t> others;
         std::string said;
+        std::string folder = "MISSIONS";
+        std::string fullPath = "/g/MISSIONS";
     };
+    const std::string longPath = "/home/player/Games/Program Files (x86)/Turvin Gold Edition";
     const std::string keeps = "tavrelin: MISSIONS keeps ";
     const std::string notThis = " not from this scenario.res:\ntavrelin: ";
     std::vector<std::uint64_t> many;
@@ -240,6 +244,27 @@ TEST(ExtractionRun, AfterDoneCountsTheMissionsAndNamesTheOthersByRuns) {
          {1},
          "tavrelin: scenario.res holds no mission mark, so no mission was written\n" + keeps + "1 mission" + notThis +
              "almap01.alm\n"},
+        {"M7RaM7Rb",
+         true,
+         {},
+         "tavrelin: 2 missions written to\ntavrelin: " + longPath + "/MISSIONS\n",
+         "MISSIONS",
+         longPath + "/MISSIONS"},
+        {"M7Ra",
+         true,
+         {3},
+         "tavrelin: 1 mission written to\ntavrelin: " + longPath +
+             "\ntavrelin: 1 mission not from this scenario.res stays in\ntavrelin: " + longPath +
+             ":\ntavrelin: almap03.alm\n",
+         longPath,
+         longPath},
+        {"M7Ra",
+         false,
+         {3, 4},
+         "tavrelin: 2 missions not from this scenario.res stay in\ntavrelin: " + longPath +
+             ":\ntavrelin: almap03.alm to almap04.alm\n",
+         longPath,
+         longPath},
     };
     for (const Case& c : cases) {
         Said said;
@@ -248,7 +273,7 @@ TEST(ExtractionRun, AfterDoneCountsTheMissionsAndNamesTheOthersByRuns) {
         MemorySink sink;
         ASSERT_TRUE(run.feed(sink, std::span(reinterpret_cast<const std::uint8_t*>(c.input.data()), c.input.size())));
         ASSERT_EQ(run.finish(), Outcome::Done);
-        const tavrelin::Destination destination{"scenario.res", "MISSIONS", "/g/MISSIONS", c.others, c.onScreen};
+        const tavrelin::Destination destination{"scenario.res", c.folder, c.fullPath, c.others, c.onScreen};
         const std::string lines = run.afterDone(destination);
         EXPECT_EQ(lines, c.said) << c.input;
         for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1) {
