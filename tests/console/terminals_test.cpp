@@ -212,9 +212,14 @@ TEST(Terminals, TerminalIsToldHowManyMissionsWentWhere) {
                 shown += ch;
             }
         }
+        // The folder stays on the line where the line then fits 80 columns; else it stands on
+        // a line of its own, as it does for these scratch folders' long names.
         std::string said = c.said;
-        if (const std::size_t at = said.find('@'); at != std::string::npos) {
-            said.replace(at, 1, fs::canonical(dir.path()).string());
+        if (const std::size_t at = said.find(" @"); at != std::string::npos) {
+            const std::size_t end = said.find('\n', at);
+            std::string folder = fs::canonical(dir.path()).string() + said.substr(at + 2, end - at - 2);
+            const bool fits = at + 1 + folder.size() < 80;
+            said.replace(at, end - at, (fits ? " " : "\ntavrelin: ") + folder);
         }
         if (c.status == 0) {
             EXPECT_EQ(shown, done + said) << c.what;

@@ -211,9 +211,13 @@ TEST(WindowsProgram, OwnWindowShowsBoxAndWaitsForKey) {
     EXPECT_TRUE(screen.has(boxed(L"Run this tool from your game directory")));
     EXPECT_TRUE(screen.has(boxRow(L'\u2514', L'\u2518')));
     EXPECT_TRUE(screen.has(L"Extracting in progress... Done!"));
-    // How many, and the folder, in the window that closes once a key is pressed.
-    const std::wstring counted = L"Extracting in progress... Done!\ntavrelin: 2 missions written to " +
-                                 dir.path().wstring() + L"\\MISSIONS\n\n" + kPrompt + L"\n";
+    // How many, and the folder, in the window that closes once a key is pressed: the folder
+    // on a line of its own where both do not fit the window's 80 columns.
+    const std::wstring count = L"tavrelin: 2 missions written to";
+    const std::wstring folder = dir.path().wstring() + L"\\MISSIONS";
+    const std::wstring counted = L"Extracting in progress... Done!\n" +
+                                 (count.size() + 1 + folder.size() < 80 ? count + L" " : count + L"\ntavrelin: ") +
+                                 folder + L"\n\n" + kPrompt + L"\n";
     EXPECT_NE(screen.lines().find(counted), std::wstring::npos) << fs::path(screen.lines()).string();
     ASSERT_TRUE(screen.has(kPrompt)) << "no prompt for a key";
     ASSERT_GE(screen.rows.size(), 3u);
