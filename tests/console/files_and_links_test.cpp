@@ -1,5 +1,6 @@
 // The built program's mission files: rewrites, names that are taken, links, full disks, read-only files, faulty writes.
 #include <regex>
+#include <sstream>
 
 #include "tool_run.hpp"
 
@@ -502,6 +503,33 @@ TEST(FilesAndLinks, ReplacedMissionKeepsItsAccessControlList) {
         const Outcome older = runWithFault(dir.path(), "NO_SYSCALL=464");
         EXPECT_EQ(older.status, 0) << c.what;
         EXPECT_EQ(accessAcl(mission), before) << c.what << ", without getxattrat";
+        if (c.defaultAcl != nullptr) {
+            // Stopped as each temporary is made, before the old ACL is set on it: what
+            // MISSIONS hands down gives no one but its owner the new bytes meanwhile.
+            const std::string born = (dir.path() / "born.txt").string();
+            ASSERT_TRUE(hostShell(
+                "cd '" + dir.path().string() +
+                "' && LD_PRELOAD='" FAULTS_LIBRARY "' TAVRELIN_FAULT_SIGNAL_AFTER_CREATE=19 '" + kTool.string() +
+                "' >/dev/null 2>&1 & p=$!; n=0; while [ $n -lt 3000 ]; do "
+                "s=$(cut -d' ' -f3 /proc/$p/stat 2>/dev/null); case \"$s\" in ''|Z) break;; esac; "
+                "if [ \"$s\" = T ]; then getfacl -c -n -e '" +
+                out.string() + "'/.*.part >> '" + born +
+                "' 2>/dev/null; kill -CONT $p; fi; sleep 0.01; n=$((n+1)); done; kill -CONT $p 2>/dev/null; wait $p"))
+                << c.what;
+            const std::string entries = readFile(born).value_or("");
+            EXPECT_NE(entries.find("user::"), std::string::npos) << c.what << ": no temporary was seen";
+            std::istringstream lines(entries);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.empty() || line.starts_with("user::") || line.starts_with("mask::")) {
+                    continue;
+                }
+                const std::size_t effective = line.find("#effective:");
+                const std::string rights =
+                    effective != std::string::npos ? line.substr(effective + 11, 3) : line.substr(line.size() - 3);
+                EXPECT_EQ(rights, "---") << c.what << ": a temporary was born with " << line;
+            }
+            EXPECT_EQ(accessAcl(mission), before) << c.what << ", after the stops";
+        }
 #endif
         if (c.defaultAcl != nullptr) {
             EXPECT_NE(accessAcl(out / "almap02.alm").find("user:4001:r"), std::string::npos)

@@ -127,11 +127,16 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     // included, makes it fail.
     const int directory = directory_->handle().get();
     // A file that replaces another is born with the old one's permission bits, so that the
-    // new bytes of a private mission are never more open than the old ones were.
+    // new bytes of a private mission are never more open than the old ones were. Under a
+    // default ACL those bits would not cut the inherited entries (a user the player took
+    // off the old file): the file is born its owner's alone, and handOn() then always sets
+    // the old ACL or mode.
     struct stat existing {};
     replacing_ = ::fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
     ownWritable_ = replacing_ && existing.st_uid == thisUser() && (existing.st_mode & S_IWUSR) != 0;
-    const mode_t mode = replacing_ ? existing.st_mode & kPermissionBits : 0666;
+    const mode_t mode = !replacing_                ? 0666
+                        : directory_->mayGiveAcl() ? existing.st_mode & S_IRWXU
+                                                   : existing.st_mode & kPermissionBits;
     const std::optional<std::vector<char>> acl =
         replacing_ ? accessAcl(directory, name_.c_str()) : std::optional<std::vector<char>>{};
     interrupt::watch(directory, temporary_.c_str());
