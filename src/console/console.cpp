@@ -78,11 +78,13 @@ bool samePipe(HANDLE output, HANDLE errors) {
     static const auto information = systemFunction<FileInformation>(L"kernel32.dll", "GetFileInformationByHandleEx");
     FileId a{};
     FileId b{};
+    static constexpr BYTE kNoId[sizeof a.id]{};
+    // An ID of zeros is none (a pipe that answers the question without one): the handles
+    // are then compared as objects.
     if (information != nullptr && information(output, kFileIdInfo, &a, sizeof a) != 0 &&
-        information(errors, kFileIdInfo, &b, sizeof b) != 0) {
-        static constexpr BYTE kNoId[sizeof a.id]{};
-        return a.volume == b.volume && std::memcmp(a.id, b.id, sizeof a.id) == 0 &&
-               std::memcmp(a.id, kNoId, sizeof a.id) != 0;
+        information(errors, kFileIdInfo, &b, sizeof b) != 0 &&
+        (std::memcmp(a.id, kNoId, sizeof a.id) != 0 || std::memcmp(b.id, kNoId, sizeof b.id) != 0)) {
+        return a.volume == b.volume && std::memcmp(a.id, b.id, sizeof a.id) == 0;
     }
     using CompareObjects = BOOL(WINAPI*)(HANDLE, HANDLE);
     static const auto compare = systemFunction<CompareObjects>(L"kernelbase.dll", "CompareObjectHandles");
