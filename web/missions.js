@@ -3,11 +3,10 @@
 const decoder = new TextDecoder();
 
 export class Missions {
-  // `list` as the split worker gives it ({ count, starts, ends, names, nameEnds }, see
-  // MissionList in split_worker.js) and `crcs`, a Uint32Array of each one's CRC-32.
-  constructor(list = { count: 0, starts: [], ends: [], names: new Uint8Array(0), nameEnds: [] }, crcs = new Uint32Array(0)) {
+  // `list` as the split worker gives it ({ count, starts, ends, crcs, names, nameEnds }, see
+  // MissionList in split_worker.js).
+  constructor(list = { count: 0, starts: [], ends: [], crcs: [], names: new Uint8Array(0), nameEnds: [] }) {
     this.list = list;
-    this.crcs = crcs;
   }
   get count() {
     return this.list.count;
@@ -26,7 +25,7 @@ export class Missions {
     return this.end(index) - this.start(index);
   }
   crc(index) {
-    return this.crcs[index];
+    return this.list.crcs[index];
   }
   // Mission `index` as the ZIP writer takes it: { name, start, end, crc }.
   at(index) {

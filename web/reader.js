@@ -2,12 +2,12 @@
 
 // The file is read in slices of 8 MiB, four at a time: in every engine that delivers a local
 // file's bytes fastest, and reads made one at a time are several times slower. Each block goes,
-// its buffer transferred, to a worker that splits it and then to one that computes its CRC-32s
-// (split.js), so that reading, splitting and summing overlap.
+// its buffer transferred, to the worker that splits it (split.js), so that reading and
+// splitting overlap.
 //
 // What a split holds of the file is bounded here, not by the collector. Each slice is read
 // with its stream's own-buffer (BYOB) reader into one of the page's buffers of READ_SIZE,
-// which goes to the splitter, on to a CRC worker and back to be read into again. At most
+// which goes to the splitter and back to be read into again. At most
 // IN_FLIGHT are being read and AHEAD read and not yet given back, so a split uses at most
 // IN_FLIGHT + AHEAD buffers, (4 + 2) x 8 MiB = 48 MiB, whatever the file's size; beside them
 // each worker's WebAssembly memory (16 MiB reserved, of which the splitter's state and a
@@ -21,8 +21,8 @@
 // reader for a file: there each block is a new buffer of the engine's, which only its
 // collector frees (+217 to 253 MiB over 2 GiB).
 const READ_SIZE = 8 << 20;
-// The file's last 8 MiB are read in slices of 1 MiB, so that what is left to split and sum
-// once the last bytes are in is small.
+// The file's last 8 MiB are read in slices of 1 MiB, so that what is left to split once the
+// last bytes are in is small.
 const LAST_READ_SIZE = 1 << 20;
 const IN_FLIGHT = 4;
 const AHEAD = 2;

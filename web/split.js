@@ -1,11 +1,11 @@
-// One split at a time of the chosen file, in the workers: the splitter's and the CRC workers', made afresh after one went wrong.
-/* global tavrelinZip */
+// One split at a time of the chosen file, in the split worker, made afresh after it went wrong.
 import { Missions } from "./missions.js";
 import { openReader } from "./reader.js";
 
 // The splitter runs in a worker made of the WebAssembly's script and the worker's own, both in
-// the page, and so do the workers that compute the ZIP's CRC-32s; each says it is ready once
-// the WebAssembly is compiled.
+// the page; it says it is ready once the WebAssembly is compiled. The same WebAssembly computes
+// each mission's CRC-32 as its bytes pass: workers of their own for the CRCs, joined per
+// mission, were 8 to 9% faster in Chromium over 200 MB, and slower in Firefox and WebKit.
 function startWorker(script) {
   return new Promise((resolve, reject) => {
     const worker = new Worker(script);
@@ -14,11 +14,7 @@ function startWorker(script) {
   });
 }
 
-// One CRC worker per processor beside the page's and the splitter's, at least one and at most
-// three.
-const CRC_WORKERS = Math.max(1, Math.min(3, (navigator.hardwareConcurrency ?? 2) - 2));
-
-// The workers, or null where the browser cannot run them (an old browser, or one without
+// The worker, or null where the browser cannot run it (an old browser, or one without
 // WebAssembly's SIMD).
 async function startWorkers() {
   try {
@@ -27,66 +23,10 @@ async function startWorkers() {
     }
     const code = `${document.querySelector("#tavrelin-wasm").textContent}\n${document.querySelector("#split-source").textContent}`;
     const script = URL.createObjectURL(new Blob([code], { type: "text/javascript" }));
-    const [splitter, ...crcWorkers] = await Promise.all(Array.from({ length: 1 + CRC_WORKERS }, () => startWorker(script)));
-    return { splitter, crcWorkers };
+    return { splitter: await startWorker(script) };
   } catch (error) {
     console.warn(String(error));
     return null;
-  }
-}
-
-// The CRC-32s of the runs of the file's bytes between block edges and the places where
-// missions start and end, as the workers give them, in any order: where each run starts, its
-// size and its CRC, in arrays of numbers.
-class Runs {
-  constructor() {
-    this.count = 0;
-    this.at = new Float64Array(1024);
-    this.size = new Float64Array(1024);
-    this.crc = new Uint32Array(1024);
-  }
-  // Adds `runs` as the split worker gives them: { at, size, crc }, arrays of numbers.
-  add(runs) {
-    const count = this.count + runs.at.length;
-    if (count > this.at.length) {
-      for (const field of ["at", "size", "crc"]) {
-        const larger = new this[field].constructor(Math.max(count, 2 * this.at.length));
-        larger.set(this[field]);
-        this[field] = larger;
-      }
-    }
-    for (const field of ["at", "size", "crc"]) {
-      this[field].set(runs[field], this.count);
-    }
-    this.count = count;
-  }
-  // Each mission's CRC-32 (`list` as the split worker gives it, in the file's order), joined
-  // from the runs of its bytes in order. A mission ends with the next one's mark, so the two
-  // share a run. Throws if a run is missing.
-  crcsOf(list) {
-    const { at, size, crc, count } = this;
-    const order = new Uint32Array(count);
-    order.forEach((_, index) => (order[index] = index));
-    order.sort((a, b) => at[a] - at[b]);
-    const crcs = new Uint32Array(list.count);
-    let first = 0;
-    for (let mission = 0; mission < list.count; mission++) {
-      const start = list.starts[mission];
-      while (first < count && at[order[first]] < start) {
-        first += 1;
-      }
-      let joined = 0;
-      for (let next = first, place = start; place < list.ends[mission]; next++) {
-        const run = order[next];
-        if (next >= count || at[run] !== place) {
-          throw new Error(`no CRC-32 for the bytes at ${place}`);
-        }
-        joined = tavrelinZip.crc32Combine(joined, crc[run], size[run]);
-        place += size[run];
-      }
-      crcs[mission] = joined;
-    }
-    return crcs;
   }
 }
 
@@ -108,7 +48,6 @@ export async function startSplitter(onText) {
   let number = 0;
   const stale = (data) => data.split !== undefined && data.split !== number;
   let listener = () => {};
-  let crcListener = () => {};
   // Abandons the split under way, if any: it gives nothing more.
   let abandon = () => {};
   // Fresh workers being started, after one went wrong; a split waits for them.
@@ -125,19 +64,13 @@ export async function startSplitter(onText) {
       listener(data);
     };
     workers.splitter.onerror = (event) => listener(failedWorker(event));
-    for (const worker of workers.crcWorkers) {
-      worker.onmessage = ({ data }) => stale(data) || crcListener(data);
-      worker.onerror = (event) => crcListener(failedWorker(event));
-    }
   }
   attach();
 
   // After a worker has gone wrong, the workers are made afresh: a WebAssembly that has
   // stopped on an error stays stopped. False if they could not be.
   async function restart() {
-    for (const worker of [workers.splitter, ...workers.crcWorkers]) {
-      worker.terminate();
-    }
+    workers.splitter.terminate();
     const fresh = await startWorkers();
     if (fresh) {
       workers = fresh;
@@ -146,28 +79,27 @@ export async function startSplitter(onText) {
     return fresh !== null;
   }
 
-  // Splits `file` in the workers: each block read goes to the splitter, which passes it on to
-  // a CRC worker. The promise gives the split's end, { done, headerSize, missions, crcs }
-  // (the missions as the split worker gives them), once every CRC is in; { abandoned: true } once a newer split has
-  // taken its place; or { error } if a worker or the page itself went wrong, which ends the
-  // split there.
+  // Splits `file` in the worker: each block read goes to the splitter, which gives it back.
+  // The promise gives the split's end, { done, headerSize, missions } (the missions as the
+  // split worker gives them), once every block is back; { abandoned: true } once a newer split
+  // has taken its place; or { error } if the worker or the page itself went wrong, which ends
+  // the split there.
   function inWorkers(file, split, onProgress) {
-    const { splitter, crcWorkers } = workers;
+    const { splitter } = workers;
     return new Promise((resolve) => {
-      // Blocks handed to a CRC worker, and those whose CRCs are in.
-      let toSum = 0;
-      let summed = 0;
+      // Blocks sent to the splitter, and those it has given back.
+      let sent = 0;
+      let back = 0;
       let failed = false;
       let ended = null;
       let over = false;
-      const runs = new Runs();
       const reader = openReader(file);
       const finish = (result) => {
         if (over) {
           return;
         }
         over = true;
-        listener = crcListener = () => {};
+        listener = () => {};
         abandon = () => {};
         reader.stop();
         resolve(result);
@@ -185,12 +117,12 @@ export async function startSplitter(onText) {
         }
       };
       const settle = () => {
-        if (ended && summed === toSum) {
-          // Every block is summed and given back: the next split reads into the same buffers.
+        if (ended && back === sent) {
+          // Every block is given back: the next split reads into the same buffers.
           if (!failed) {
             reader.keepBuffers();
           }
-          finish({ ...ended, crcs: runs.crcsOf(ended.missions) });
+          finish(ended);
         }
       };
       listener = guarded((data) => {
@@ -199,25 +131,16 @@ export async function startSplitter(onText) {
           // No block is read after the one the run failed on.
           reader.stop();
         }
-        if (data.block) {
-          crcWorkers[toSum % crcWorkers.length].postMessage({ block: data.block, split }, [data.block.bytes]);
-          toSum += 1;
-        }
-        if (data.tail) {
-          runs.add(data.tail);
+        if (data.bytes) {
+          reader.giveBack(data.bytes);
+          back += 1;
         }
         if (data.fed !== undefined) {
           onProgress(data.fed);
         }
         if (data.end) {
           ended = data.end;
-          settle();
         }
-      });
-      crcListener = guarded((data) => {
-        reader.giveBack(data.bytes);
-        summed += 1;
-        runs.add(data.segments);
         settle();
       });
       splitter.postMessage({ start: true, split });
@@ -240,6 +163,7 @@ export async function startSplitter(onText) {
             break;
           }
           splitter.postMessage({ bytes: block.bytes, size: block.size, split }, [block.bytes]);
+          sent += 1;
         }
         splitter.postMessage({ finish: true, split });
       })().catch((error) => finish({ error }));
@@ -272,7 +196,7 @@ export async function startSplitter(onText) {
       if (ended.abandoned) {
         return ended;
       }
-      return { done: ended.done, headerSize: ended.headerSize, missions: new Missions(ended.missions, ended.crcs) };
+      return { done: ended.done, headerSize: ended.headerSize, missions: new Missions(ended.missions) };
     },
     // The run says that the missions could not be kept or saved.
     destinationFailed() {

@@ -1,11 +1,9 @@
-// The page's WebAssembly entry point: pieces of the chosen file in, each mission's place out; and CRC-32s of blocks.
+// The page's WebAssembly entry point: pieces of the chosen file in, each mission's place and CRC-32 out.
 //
-// A mission is a range of the file: the page keeps, per mission, its name, where it starts
-// and its size, and cuts it out of the file itself when it is saved. The page writes the file
-// into the buffer that tavrelinBuffer() returns, a piece at a time, and calls tavrelinFeed();
-// the run, its banner and its messages are the console tool's own. The ZIP's CRC-32s are
-// computed by tavrelinCrc32() in other workers, on the same blocks cut where missions start
-// and end, so that the CRC, most of the work per byte, is shared among processors.
+// A mission is a range of the file: the page keeps, per mission, its name, where it starts,
+// its size and its CRC-32, and cuts it out of the file itself when it is saved. The page writes
+// the file into the buffer that tavrelinBuffer() returns, a piece at a time, and calls
+// tavrelinFeed(); the run, its banner and its messages are the console tool's own.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
@@ -25,16 +23,16 @@ namespace {
 
 // clang-format off
 // The name goes as its address: the worker copies its bytes, with no string made per mission.
-EM_JS(void, pageMissionBegin, (const char* name, double start), {
-    Module.onMissionBegin(name, start);
+EM_JS(void, pageMissionBegin, (const char* name), {
+    Module.onMissionBegin(name);
 });
-EM_JS(void, pageMissionCommit, (double start, double size), {
-    Module.onMissionCommit(start, size);
+EM_JS(void, pageMissionCommit, (double start, double size, double crc), {
+    Module.onMissionCommit(start, size, crc);
 });
 EM_JS(void, pageMissionDiscard, (), { Module.onMissionDiscard(); });
 // clang-format on
 
-// Missions for the page: their bytes pass through here once, for their place and size.
+// Missions for the page: their bytes pass through here once, for their place, size and CRC-32.
 class PageSink final : public tavrelin::MissionSink {
 public:
     // The piece of the file being split, and where it lies in the file.
@@ -48,6 +46,7 @@ public:
     std::error_code begin(const std::string& name) override {
         name_ = name;
         size_ = 0;
+        crc_ = tavrelin::Crc32();
         placed_ = false;
         return {};
     }
@@ -58,13 +57,14 @@ public:
         if (!placed_ && at >= first && at < first + piece_.size()) {
             placed_ = true;
             start_ = pieceOffset_ + (at - first) - size_;
-            pageMissionBegin(name_.c_str(), static_cast<double>(start_));
+            pageMissionBegin(name_.c_str());
         }
         size_ += size;
+        crc_.update(data, size);
         return {};
     }
     std::error_code commit() override {
-        pageMissionCommit(static_cast<double>(start_), static_cast<double>(size_));
+        pageMissionCommit(static_cast<double>(start_), static_cast<double>(size_), crc_.value());
         return {};
     }
     void discard() override { pageMissionDiscard(); }
@@ -76,6 +76,7 @@ private:
     bool placed_ = false;
     std::uint64_t start_ = 0;
     std::uint64_t size_ = 0;
+    tavrelin::Crc32 crc_;
 };
 
 // What the run has said since the page last asked, and what the page was last given.
@@ -162,25 +163,6 @@ EMSCRIPTEN_KEEPALIVE void tavrelinDestinationFailed() {
 
 EMSCRIPTEN_KEEPALIVE double tavrelinHeaderSize() {
     return session ? static_cast<double>(session->run.headerSize()) : 0;
-}
-
-// How many of the bytes fed last may still begin a mark: where missions start and end in
-// them is known only once more is fed, so their CRCs wait.
-EMSCRIPTEN_KEEPALIVE std::size_t tavrelinUnsettled() {
-    return session ? session->run.unsettled() : 0;
-}
-
-// The CRC-32 of bytes whose CRC so far is `before`, followed by the `size` bytes of the
-// buffer from `offset`, so that a piece copied in once serves every run that lies in it.
-// It goes as a double: a uint32 would reach JavaScript as a negative number; -1 says that
-// the bytes are past the buffer, where a CRC of fewer bytes would go into the ZIP unnoticed.
-EMSCRIPTEN_KEEPALIVE double tavrelinCrc32(std::size_t offset, std::size_t size, std::uint32_t before) {
-    if (offset > block.size() || size > block.size() - offset) {
-        return -1;
-    }
-    tavrelin::Crc32 crc(before);
-    crc.update(block.data() + offset, size);
-    return crc.value();
 }
 
 }  // extern "C"

@@ -217,42 +217,5 @@ globalThis.tavrelinZip = (() => {
     return new Blob(pieces, { type: "application/zip" });
   }
 
-  // The CRC-32 of two runs of bytes joined, from each run's CRC and the second's length, as
-  // zlib's crc32_combine computes it: the first CRC times x^(8 * length) modulo the
-  // polynomial, then the second CRC added. The page's CRC workers give a mission's CRC in
-  // runs, one per block of the file it spans.
-  const POLYNOMIAL = 0xedb88320;
-  // a * b modulo the polynomial, in the CRC's reflected bit order (x^0 is the top bit).
-  function multiplyModP(a, b) {
-    let product = 0;
-    for (let bit = 0x80000000; bit !== 0; bit >>>= 1) {
-      if (a & bit) {
-        product ^= b;
-      }
-      b = b & 1 ? (b >>> 1) ^ POLYNOMIAL : b >>> 1;
-    }
-    return product >>> 0;
-  }
-  // x^(2^k) modulo the polynomial, for k from 0 to 31.
-  const powers = [0x40000000];
-  for (let k = 1; k < 32; k += 1) {
-    powers.push(multiplyModP(powers[k - 1], powers[k - 1]));
-  }
-  function crc32Combine(first, second, secondLength) {
-    // Zero times any power is zero: a mission that lies in one run costs nothing here.
-    if (first === 0) {
-      return second >>> 0;
-    }
-    // x^(8 * secondLength), from the powers of two that make up 8 * secondLength; the length
-    // may pass 2^32, so it is halved by division.
-    let shift = 0x80000000;
-    for (let n = secondLength, k = 3; n > 0; n = Math.floor(n / 2), k += 1) {
-      if (n % 2 === 1) {
-        shift = multiplyModP(powers[k % 32], shift);
-      }
-    }
-    return (multiplyModP(shift, first) ^ second) >>> 0;
-  }
-
-  return { writer, parts, blob, chunkBlob, crc32Combine };
+  return { writer, parts, blob, chunkBlob };
 })();

@@ -314,8 +314,9 @@ function holdPost(session, field) {
 }
 
 test("a file chosen during a split replaces it: the page ends on the last file, with nothing of the first", async () => {
-  // Two games' files, both called scenario.res. The first's CRCs are held back in the page,
-  // and the second's first read waits: the first split's answers come in during the second.
+  // Two games' files, both called scenario.res. The first's blocks are held back on their way
+  // to the splitter, and all that the second sends it after them: the first split's answers
+  // come in during the second.
   const firstGame = join(work, "first-game");
   const secondGame = join(work, "second-game");
   mkdirSync(firstGame, { recursive: true });
@@ -324,28 +325,21 @@ test("a file chosen during a split replaces it: the page ends on the last file, 
   const secondInput = join(secondGame, "scenario.res");
   writeFileSync(firstInput, "headM7RfirstgameoneM7RfirstgametwoM7Rx");
   writeFileSync(secondInput, "hM7RsecondM7RgameM7RhasM7Rfour");
-  await holdPost(session, "block");
-  await session.choose(firstInput);
-  await waitFor(session, () => typeof window.releaseblock === "function");
-  assert.equal(await text(session, "#source"), "Splitting scenario.res, 38 bytes…");
   await holdPost(session, "bytes");
+  await session.choose(firstInput);
+  await waitFor(session, () => typeof window.releasebytes === "function");
+  assert.equal(await text(session, "#source"), "Splitting scenario.res, 38 bytes…");
   await split(session, async () => {
     await session.choose(secondInput);
-    await waitFor(session, () => typeof window.releasebytes === "function");
     // What the player sees at once: the second file named, nothing of the first.
-    assert.equal(await text(session, "#source"), "Splitting scenario.res, 30 bytes…");
+    await waitFor(session, () => document.querySelector("#source").textContent === "Splitting scenario.res, 30 bytes…");
     assert.deepEqual(await listed(session), []);
     assert.equal(await text(session, "#status #count"), "");
     await session.screenshot(screenshotPath("second-choice"));
-    await session.evaluate(() => window.releaseblock());
-    // The first split's CRCs come back and must not count for the second.
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // The first split's answers come back first and must not count for the second.
     await session.evaluate(() => window.releasebytes());
   });
-  await session.evaluate(() => {
-    delete window.releaseblock;
-    delete window.releasebytes;
-  });
+  await session.evaluate(() => delete window.releasebytes);
   await session.screenshot(screenshotPath("second-choice-done"));
   assert.equal(await text(session, "#source"), "scenario.res, 30 bytes");
   assert.equal(await text(session, "#status #count"), "4 missions found.");
@@ -657,6 +651,7 @@ test("a failed folder write leaves each file as it was or a whole mission, and n
       "Writing almap02.alm into game/MISSIONS failed (QuotaExceededError); of 6 missions, 5 were written and the others left as they were. " +
         `${left} could not be removed; delete it.`,
     );
+    await session.screenshot(screenshotPath(`folder-not-removed${noMove ? "-no-move" : ""}`));
     const { "almap02.alm": _, ...others } = missions;
     assert.deepEqual((await folderTree(session)).MISSIONS, { ...others, [left]: "" });
   }
@@ -890,21 +885,6 @@ const workerFaults = [
       setTimeout(() => this.dispatchEvent(new ErrorEvent("error", { message: "made to fail" })));
       return [];
     },
-  ],
-  [
-    "a CRC worker fails outside its handlers",
-    function failOnBlock(message) {
-      if (!message?.block) {
-        return null;
-      }
-      setTimeout(() => this.dispatchEvent(new ErrorEvent("error", { message: "made to fail" })));
-      return [];
-    },
-  ],
-  [
-    // The CRCs come back in one run where the missions need several: a piece is missing.
-    "a mission's CRC has a piece missing",
-    (message) => (message?.block ? [{ ...message, block: { ...message.block, cuts: [] } }] : null),
   ],
 ];
 

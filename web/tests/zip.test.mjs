@@ -7,31 +7,7 @@ import { test } from "node:test";
 import { python, scratch } from "./browser.mjs";
 import "../zip.js";
 
-const { blob, parts, crc32Combine } = globalThis.tavrelinZip;
-
-// The CRC-32 of `bytes` a bit at a time, the slow way that is plainly right.
-function crc32(bytes) {
-  let crc = 0xffffffff;
-  for (const byte of bytes) {
-    crc ^= byte;
-    for (let bit = 0; bit < 8; bit += 1) {
-      crc = crc & 1 ? (crc >>> 1) ^ 0xedb88320 : crc >>> 1;
-    }
-  }
-  return (crc ^ 0xffffffff) >>> 0;
-}
-
-test("two runs' CRC-32s combine into the CRC-32 of both, wherever they are cut", () => {
-  assert.equal(crc32(new TextEncoder().encode("123456789")), 0xcbf43926);
-  const bytes = Uint8Array.from({ length: 3000 }, (_, i) => (i * 7 + 3) & 0xff);
-  for (const cut of [0, 1, 2, 3, 7, 8, 255, 256, 1024, 2999, 3000]) {
-    const [head, tail] = [bytes.subarray(0, cut), bytes.subarray(cut)];
-    assert.equal(crc32Combine(crc32(head), crc32(tail), tail.length), crc32(bytes), `cut at ${cut}`);
-  }
-  // A second run past 4 GiB: "a", then 2^32 + 5 zeros, whose CRC-32s Python's zlib.crc32
-  // gave once (0xb1c2a1a3 for the zeros, 0xb0ad982f for the whole).
-  assert.equal(crc32Combine(crc32(new TextEncoder().encode("a")), 0xb1c2a1a3, 2 ** 32 + 5), 0xb0ad982f);
-});
+const { blob, parts } = globalThis.tavrelinZip;
 
 // Writes the ZIP of `entries` as a sparse file: the headers where they go, and holes for the
 // missions' bytes, which is what a resource file of zeros gives them.
