@@ -154,9 +154,14 @@ globalThis.tavrelinZip = (() => {
   // stays a slice. What the save holds in memory is then the small missions' bytes, kept by
   // the browser for as long as the ZIP's Blob lives (a larger mission costs nothing); the
   // chunks being built add READS x 2 x CHUNK.
+  //
+  // Chromium saves no Blob that holds more than some hundreds of MiB of memory (one of 512 MiB
+  // never appeared in the download folder, and no error said so), so at most COPIED bytes of a
+  // ZIP are copies; past them every mission is a slice, and the save slower.
   const SMALL = 1 << 20;
   const CHUNK = 8 << 20;
   const READS = 4;
+  const COPIED = 256 << 20;
 
   // One chunk's Blob: its headers, and its missions' bytes read from `file` in one slice.
   // `chunk` is { parts, size, start, end }, its parts headers (Uint8Array) and ranges of the
@@ -178,20 +183,23 @@ globalThis.tavrelinZip = (() => {
 
   // The ZIP of `entries` as one Blob; rejects if the file can no longer be read. `build` makes
   // each chunk's Blob (by default chunkBlob(file, chunk)), READS at a time.
-  async function blob(file, entries, when, { small = SMALL, chunk = CHUNK, build = (inside) => chunkBlob(file, inside) } = {}) {
+  async function blob(file, entries, when, { small = SMALL, chunk = CHUNK, copied = COPIED, build = (inside) => chunkBlob(file, inside) } = {}) {
     // The ranges of the file, each where its slice goes among the parts.
     const ranges = { slice: (start, end) => ({ start, end, size: end - start }) };
     const laid = parts(ranges, entries, when);
     const pieces = [];
     const chunks = [];
     let open = null;
+    let left = copied;
     for (const part of laid) {
       const range = part instanceof Uint8Array ? null : part;
-      if (range && range.size >= small) {
+      if (range && (range.size >= small || range.size > left)) {
         open = null;
+        left = 0;
         pieces.push(file.slice(range.start, range.end));
         continue;
       }
+      left -= range ? range.size : 0;
       // A chunk ends only before a header, so that each header goes with the bytes after it.
       const size = range ? range.size : part.length;
       if (!open || (!range && open.size + size > chunk)) {

@@ -96,23 +96,29 @@ test("the ZIP built in chunks of memory holds the same bytes as the ZIP of slice
   const when = new Date(2024, 0, 2, 3, 4, 6);
   const bytes = async (zip) => Buffer.from(await zip.arrayBuffer());
   const expected = await bytes(new Blob(parts(file, entries, when)));
-  for (const [small, chunk] of [
-    [4096, 10_000],
-    [4096, 1],
-    [1, 1 << 20],
-    [1 << 20, 8 << 20],
+  for (const [small, chunk, copied] of [
+    [4096, 10_000, 1 << 20],
+    [4096, 1, 1 << 20],
+    [1, 1 << 20, 1 << 20],
+    [1 << 20, 8 << 20, 1 << 20],
+    [1 << 20, 10_000, 25_000],
+    [1 << 20, 8 << 20, 0],
   ]) {
     const built = [];
     const zip = await blob(file, entries, when, {
       small,
       chunk,
+      copied,
       build: (inside) => {
         built.push(inside);
         return globalThis.tavrelinZip.chunkBlob(file, inside);
       },
     });
-    assert.ok((await bytes(zip)).equals(expected), `small ${small}, chunk ${chunk}`);
-    assert.ok(built.every((inside) => inside.end - inside.start <= Math.max(chunk, small) + 3), `small ${small}, chunk ${chunk}`);
+    const what = `small ${small}, chunk ${chunk}, copied ${copied}`;
+    assert.ok((await bytes(zip)).equals(expected), what);
+    assert.ok(built.every((inside) => inside.end - inside.start <= Math.max(chunk, small) + 3), what);
+    const copies = built.flatMap((inside) => inside.parts.filter((part) => !(part instanceof Uint8Array)));
+    assert.ok(copies.reduce((sum, range) => sum + range.size, 0) <= copied, what);
   }
   // A file that ends before a mission's end, as one that shrank after its split, fails.
   await assert.rejects(blob(file.slice(0, 60_000), entries, when), { name: "NotReadableError" });
