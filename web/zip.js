@@ -195,8 +195,14 @@ globalThis.tavrelinZip = (() => {
       const range = part instanceof Uint8Array ? null : part;
       if (range && (range.size >= small || range.size > left)) {
         open = null;
-        left = 0;
+        // A small mission that no longer fits ends the copies: the rest are slices.
+        left = range.size >= small ? left : 0;
         pieces.push(file.slice(range.start, range.end));
+        continue;
+      }
+      // Past the copies, headers and the records at the end go in as they are.
+      if (!range && left === 0) {
+        pieces.push(part);
         continue;
       }
       left -= range ? range.size : 0;

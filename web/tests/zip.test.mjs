@@ -102,6 +102,7 @@ test("the ZIP built in chunks of memory holds the same bytes as the ZIP of slice
     [1, 1 << 20, 1 << 20],
     [1 << 20, 8 << 20, 1 << 20],
     [1 << 20, 10_000, 25_000],
+    [4096, 10_000, 20_000],
     [1 << 20, 8 << 20, 0],
   ]) {
     const built = [];
@@ -119,6 +120,11 @@ test("the ZIP built in chunks of memory holds the same bytes as the ZIP of slice
     assert.ok(built.every((inside) => inside.end - inside.start <= Math.max(chunk, small) + 3), what);
     const copies = built.flatMap((inside) => inside.parts.filter((part) => !(part instanceof Uint8Array)));
     assert.ok(copies.reduce((sum, range) => sum + range.size, 0) <= copied, what);
+    // Where they all fit, every small mission is copied, those after a large one too.
+    const smaller = entries.filter((entry) => entry.end - entry.start < small);
+    if (smaller.reduce((sum, entry) => sum + entry.end - entry.start, 0) <= copied) {
+      assert.equal(copies.length, smaller.length, what);
+    }
   }
   // A file that ends before a mission's end, as one that shrank after its split, fails.
   await assert.rejects(blob(file.slice(0, 60_000), entries, when), { name: "NotReadableError" });
