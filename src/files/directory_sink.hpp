@@ -19,9 +19,6 @@ public:
     std::error_code commit() override { return file_.commit(); }
     void discard() override { file_.discard(); }
 
-    // After begin() failed: the temporary name it could not create, which the message names.
-    const std::string& refusedName() const { return file_.refusedName(); }
-
 private:
     const OutputDirectory& directory_;
     MissionFile file_;

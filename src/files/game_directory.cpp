@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "files/directory_sink.hpp"
+#include "files/file_error.hpp"
 #include "files/input_file.hpp"
 #include "files/output_directory.hpp"
 #include "files/scenario_file.hpp"
@@ -13,48 +15,136 @@
 namespace tavrelin {
 namespace {
 
-std::string named(const std::filesystem::path& file) {
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+constexpr std::string_view kFolder = "folder";
+#else
+constexpr std::string_view kFolder = "directory";
+#endif
+
+std::string named(const fs::path& file) {
     const std::u8string name = file.empty() ? u8"." : file.u8string();
     return {name.begin(), name.end()};
 }
 
-// "tavrelin: MISSIONS/almap03.alm: Permission denied\n"
-std::string reason(const std::filesystem::path& file, std::error_code error) {
-    return "tavrelin: " + named(file) + ": " + systemReason(error) + "\n";
+std::string line(std::string_view text) {
+    return "tavrelin: " + std::string(text) + "\n";
+}
+
+// The game directory, as the lines name it.
+fs::path gameDirectory() {
+    std::error_code unknown;
+    return fs::current_path(unknown);
+}
+
+// What the file layer found out for itself about `name`, said as the player needs it.
+std::string whatIsWrong(const std::string& name, FileError error) {
+    switch (error) {
+    case FileError::UnderProgramFiles:
+        return "Windows lets no program write in " + name +
+               ": copy that folder to one of your own, such as C:\\Games, and run this tool in the copy";
+    case FileError::ReadOnlyMission:
+#ifdef _WIN32
+        return name +
+               " is read-only, so it was kept: to have it replaced, clear the Read-only box in its Properties and run "
+               "this tool again";
+#else
+        return name + " is read-only, so it was kept: to have it replaced, make it writable (chmod u+w " + name +
+               ") and run this tool again";
+#endif
+    case FileError::DirectoryAtMission:
+        return name + " is a " + std::string(kFolder) +
+               ", not a mission file: move it away or rename it, and run this tool again";
+    case FileError::InputIsDirectory:
+        return name + " is a " + std::string(kFolder) + ", not a file";
+    case FileError::InputIsFifo:
+        return name + " is a FIFO (a named pipe), not a file";
+    case FileError::InputIsDevice:
+        return name + " is a device, not a file";
+    case FileError::InputIsOther:
+        return name + " is not a file";
+    case FileError::InputLinksToDirectory:
+        return name + " is a link to a " + std::string(kFolder) + ", not to a file";
+    case FileError::InputLinksToFifo:
+        return name + " is a link to a FIFO (a named pipe), not to a file";
+    case FileError::InputLinksToDevice:
+        return name + " is a link to a device, not to a file";
+    case FileError::InputLinksToOther:
+        return name + " is a link to something that is not a file";
+    case FileError::InputLinksToNothing:
+        return name + " is a link to something that does not exist";
+    case FileError::InsideZip:
+    case FileError::DirectoryGone:
+        break;
+    }
+    return name + ": " + std::error_code(error).message();
+}
+
+// "tavrelin: MISSIONS/almap03.alm: Permission denied\n": the file and the system's reason,
+// or what the file layer found wrong with it.
+std::string reason(const fs::path& file, std::error_code error) {
+    if (error.category() == fileErrorCategory()) {
+        return line(whatIsWrong(named(file), static_cast<FileError>(error.value())));
+    }
+    return line(named(file) + ": " + systemReason(error));
+}
+
+// The folder is the cause, not the file that could not be made in it.
+bool folderIsTheCause(std::error_code error) {
+    return error.category() == folderCategory() || error == FileError::UnderProgramFiles;
 }
 
 }  // namespace
 
 Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complain, bool errorsOnScreen) {
     InputFile input;
-    std::filesystem::path refused;
+    fs::path refused;
     if (const std::error_code ec = openScenarioFile(input, refused)) {
         const Outcome outcome = run.inputMissing();
         if (!refused.empty()) {
             complain(reason(refused, ec));
+        } else if (ec == FileError::DirectoryGone) {
+            complain(
+                line("the directory this tool was started in has been deleted: run it from the game's "
+                     "directory, the one with scenario.res"));
         } else {
-            // The most common mistake: the tool started where it was unpacked or downloaded.
-            std::error_code unknown;
-            complain("tavrelin: no scenario.res in " + named(std::filesystem::current_path(unknown)) + "\n" +
-                     "tavrelin: run this tool from the game's directory, the one with scenario.res\n");
+            // The most common mistake: the tool started where it was unpacked or downloaded,
+            // or inside the ZIP, which Explorer opens as a folder.
+            complain(line("no scenario.res in " + named(gameDirectory())) +
+                     line(ec == FileError::InsideZip
+                              ? "this tool was started inside its ZIP: unpack the ZIP into the game directory "
+                                "first, the one with scenario.res, and run it there"
+                              : "run this tool from the game's directory, the one with scenario.res"));
         }
         return outcome;
     }
     std::error_code missionsError;
-    const std::filesystem::path directory = prepareMissionsDirectory(missionsError);
+    const fs::path directory = prepareMissionsDirectory(missionsError);
     run.beginScan();
     // MISSIONS that cannot be made is said only when the missions then cannot be written: a
-    // file named MISSIONS in the way sends them beside scenario.res, and that works.
-    const auto failed = [&](const std::filesystem::path& file, std::error_code ec) {
+    // file named MISSIONS in the way sends them beside scenario.res, and that works. A
+    // folder that takes no file is named, not the file it could not make; and a game
+    // directory that took neither MISSIONS nor the missions is one cause, said once.
+    const auto failed = [&](const fs::path& file, std::error_code ec) {
+        const bool sameCause = folderIsTheCause(missionsError) && folderIsTheCause(ec) && directory.empty();
         if (missionsError) {
-            complain(reason("MISSIONS", std::exchange(missionsError, {})));
+            const std::error_code said = std::exchange(missionsError, {});
+            complain(reason(said == FileError::UnderProgramFiles ? gameDirectory() : fs::path("MISSIONS"), said));
         }
-        complain(reason(file, ec));
+        if (sameCause) {
+            return;
+        }
+        if (!folderIsTheCause(ec)) {
+            complain(reason(file, ec));
+        } else {
+            complain(reason(directory.empty() || ec == FileError::UnderProgramFiles ? gameDirectory() : directory, ec));
+        }
     };
     // A second run in the same directory waits here, having written nothing, until the
     // first has ended; then it clears what a killed run may have left.
     OutputDirectory output;
-    std::filesystem::path refusedOutput = directory;
+    fs::path refusedOutput = directory;
     std::error_code ec = output.open(directory);
     if (!ec) {
         refusedOutput = output.pathOf(OutputDirectory::kLockName);
@@ -78,9 +168,7 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
         if (failure.file.empty()) {
             complain(reason(input.path(), failure.error));
         } else {
-            // A mission that could not be begun is named by the temporary file it could not make.
-            const std::string& file = sink.refusedName().empty() ? failure.file : sink.refusedName();
-            failed(output.pathOf(file), failure.error);
+            failed(output.pathOf(failure.file), failure.error);
         }
     }
     if (outcome == Outcome::Done) {

@@ -17,7 +17,8 @@ namespace tavrelin {
 class InputFile final : public ByteSource {
 public:
     // Opens `path` for reading if it is a regular file (a link to one counts); never creates
-    // it, and never waits on a FIFO or a device put there.
+    // it, and never waits on a FIFO or a device put there. Anything else there gives a
+    // FileError that says what it is.
     std::error_code open(const std::filesystem::path& path);
 
     // The name it was opened by, for messages.
@@ -29,5 +30,8 @@ private:
     std::filesystem::path path_;
     NativeHandle file_;
 };
+
+// Whether `error`, from InputFile::open, means that nothing at all is at the name.
+bool isNothingThere(std::error_code error);
 
 }  // namespace tavrelin

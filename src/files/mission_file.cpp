@@ -23,7 +23,6 @@ std::error_code MissionFile::create(const OutputDirectory& directory, const std:
     discard();
     directory_ = &directory;
     name_ = name;
-    refused_.clear();
     buffer_.clear();
     buffer_.reserve(kBufferSize);
     // Whatever stands at a temporary name (a killed run's file that could not be swept, a
@@ -42,7 +41,6 @@ std::error_code MissionFile::create(const OutputDirectory& directory, const std:
             break;
         }
     }
-    refused_ = temporary_;
     temporary_.clear();
     return ec;
 }

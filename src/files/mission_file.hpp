@@ -35,16 +35,15 @@ public:
 
     // Starts the file that will become `name` in `directory`, which must outlive it. A
     // temporary name that is taken is left as it is, and a name of the run's own is taken
-    // instead; so is one from the start when the directory is not locked.
+    // instead; so is one from the start when the directory is not locked. A directory that
+    // takes no new file gives refusedByFolder()'s error.
     std::error_code create(const OutputDirectory& directory, const std::string& name);
-
-    // After create() failed: the temporary name it could not create, for the message.
-    const std::string& refusedName() const { return refused_; }
 
     std::error_code write(const std::uint8_t* data, std::size_t size);
 
     // Writes out what is buffered, closes the file and renames it onto its final name.
-    // On failure the temporary file is removed.
+    // On failure the temporary file is removed. A mission the player made read-only, or a
+    // directory at the name, gives FileError::ReadOnlyMission or DirectoryAtMission.
     std::error_code commit();
 
     // Closes and removes the temporary file, if there is one.
@@ -69,7 +68,6 @@ private:
     const OutputDirectory* directory_ = nullptr;
     std::string name_;
     std::string temporary_;
-    std::string refused_;
 #ifndef _WIN32
     // A regular file stood at the final name when the mission began, and whether it was
     // this user's with its owner's write bit, which no ACL takes away.

@@ -49,7 +49,7 @@ private:
 std::error_code lastSystemError();
 
 // The system's own words for `error`, in UTF-8: strerror's, or on Windows FormatMessageW's
-// in the user's language.
+// in the user's language. A folderError() has the words of the system's error inside it.
 std::string systemReason(std::error_code error);
 
 }  // namespace tavrelin

@@ -1,13 +1,18 @@
 // MISSIONS: where the missions go when it can be had.
 #include "files/output_directory.hpp"
 
+#include "files/file_error.hpp"
+
 namespace fs = std::filesystem;
 
 namespace tavrelin {
 
 fs::path prepareMissionsDirectory(std::error_code& why) {
     fs::path missions{"MISSIONS"};
-    fs::create_directory(missions, why);
+    why = makeDirectory(missions);
+    if (why) {
+        why = refusedByFolder({}, why);
+    }
     std::error_code ec;
     if (fs::is_directory(missions, ec)) {
         why.clear();

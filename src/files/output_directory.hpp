@@ -19,8 +19,13 @@ namespace tavrelin {
 
 // Creates "MISSIONS" in the current directory if need be and returns it; returns the empty
 // path (the current directory) when no directory of that name can be had, as when a file
-// named MISSIONS is in the way, and then `why` says why.
+// named MISSIONS is in the way, and then `why` says why (refusedByFolder() of the game
+// directory when that takes no new directory).
 std::filesystem::path prepareMissionsDirectory(std::error_code& why);
+
+// Makes the directory `path` with the system's own call, so that a refusal is the system's
+// error (on Windows in its words); an entry already there is an error too.
+std::error_code makeDirectory(const std::filesystem::path& path);
 
 // A directory held open for the run. On POSIX every mission file is created, renamed and
 // removed relative to it, so all of them land in the directory that was locked even if the
@@ -79,6 +84,9 @@ public:
     std::vector<std::uint64_t> missionsAfter(std::uint64_t last) const;
 
     static constexpr const char* kLockName = ".tavrelin.lock";
+
+    // The path it was opened by, the empty path for the current directory.
+    const std::filesystem::path& path() const { return path_; }
 
     // What the messages call the file `name` in it: "MISSIONS/almap03.alm".
     std::filesystem::path pathOf(const std::string& name) const { return path_ / name; }

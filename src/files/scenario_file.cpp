@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "files/file_error.hpp"
+
 namespace fs = std::filesystem;
 
 namespace tavrelin {
@@ -20,6 +22,24 @@ bool equalIgnoringAsciiCase(const fs::path::string_type& a, const fs::path::stri
     return std::ranges::equal(a, b, [](auto x, auto y) { return foldAscii(x) == foldAscii(y); });
 }
 
+// With no scenario.res at all: a current directory that has been deleted, one inside a ZIP
+// that Explorer opened as a folder (".../Temp/Temp1_tavrelin-1.1-windows-x86.zip/"), or
+// simply not the game's.
+std::error_code whyNothingIsHere() {
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    if (ec == std::errc::no_such_file_or_directory) {
+        return FileError::DirectoryGone;
+    }
+    const fs::path zip{".zip"};
+    if (std::ranges::any_of(here, [&](const fs::path& part) {
+            return equalIgnoringAsciiCase(part.extension().native(), zip.native());
+        })) {
+        return FileError::InsideZip;
+    }
+    return std::make_error_code(std::errc::no_such_file_or_directory);
+}
+
 }  // namespace
 
 std::error_code openScenarioFile(InputFile& input, fs::path& refused) {
@@ -30,9 +50,8 @@ std::error_code openScenarioFile(InputFile& input, fs::path& refused) {
     }
     std::error_code ec;
     refused = exact;
-    if (!fs::exists(fs::symlink_status(exact, ec))) {
+    if (isNothingThere(why)) {
         refused.clear();
-        why = std::make_error_code(std::errc::no_such_file_or_directory);
     }
     // An exact entry that is no regular file (a directory, a dangling link, a FIFO) or that
     // this user may not read is passed over like any other such entry, so it cannot hide a
@@ -55,7 +74,7 @@ std::error_code openScenarioFile(InputFile& input, fs::path& refused) {
             why = error;
         }
     }
-    return why;
+    return refused.empty() ? whyNothingIsHere() : why;
 }
 
 }  // namespace tavrelin

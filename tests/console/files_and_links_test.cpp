@@ -145,28 +145,53 @@ TEST(FilesAndLinks, FileNamedMissionsSendsMissionsBesideInput) {
 }
 
 TEST(FilesAndLinks, MissionFileThatCannotBeReplacedStopsTheRunAtOnce) {
-    // A directory at a mission's name, and a mission the player made read-only to keep it.
-    // Neither is a brief refusal to wait out; the file stays as it was, the missions before
-    // it are written, and standard error says which file and why.
+    // A directory at a mission's name, a mission the player made read-only to keep it, and
+    // one of another user's that this one may not write. None is a brief refusal to wait
+    // out; the file stays as it was, the missions before it are written, and standard error
+    // says what is there and, for the player's own file, how to have it replaced.
     struct Case {
         const char* what;
-        bool readOnly;
-        const char* posixReason;
+        enum { Directory, ReadOnly, OthersFile } kind;
+        const char* posixLine;
+        const char* windowsLine;
     };
     const std::string failed = cp437Banner() + kScanStart + kDestinationFailed;
-    for (const Case& c : {Case{"a directory", false, "Is a directory"}, Case{"read-only", true, "Permission denied"}}) {
+    for (const Case& c : {
+             Case{"a directory", Case::Directory,
+                  "MISSIONS/almap02.alm is a directory, not a mission file: move it away or rename it, and run this "
+                  "tool again",
+                  "MISSIONS\\almap02.alm is a folder, not a mission file: move it away or rename it, and run this tool "
+                  "again"},
+             Case{"read-only", Case::ReadOnly,
+                  "MISSIONS/almap02.alm is read-only, so it was kept: to have it replaced, make it writable (chmod u+w "
+                  "MISSIONS/almap02.alm) and run this tool again",
+                  "MISSIONS\\almap02.alm is read-only, so it was kept: to have it replaced, clear the Read-only box in "
+                  "its Properties and run this tool again"},
+             Case{"another user's", Case::OthersFile, "MISSIONS/almap02.alm: Permission denied", nullptr},
+         }) {
+#ifdef _WIN32
+        const char* const line = c.windowsLine;
+        if (line == nullptr) {
+            continue;  // every file is the host's root's
+        }
+#else
+        const char* const line = c.posixLine;
+        if (c.kind == Case::OthersFile && !runsAsNobody()) {
+            continue;  // needs root to make a file of another user's
+        }
+#endif
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
         fs::create_directory(out);
-        if (c.readOnly) {
+        if (c.kind == Case::Directory) {
+            fs::create_directory(out / "almap02.alm");
+        } else {
             writeFile(out / "almap02.alm", "kept");
             fs::permissions(out / "almap02.alm",
                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 #ifdef _WIN32
             SetFileAttributesW((out / "almap02.alm").c_str(), FILE_ATTRIBUTE_READONLY);
 #endif
-        } else {
-            fs::create_directory(out / "almap02.alm");
         }
         writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
         const fs::path console = dir.path() / "console.txt";
@@ -177,16 +202,19 @@ TEST(FilesAndLinks, MissionFileThatCannotBeReplacedStopsTheRunAtOnce) {
         options.errors = errors;
         Child child(kTool, dir.path(), console, options);
 #else
-        ownedByRunner({dir.path(), out, out / "almap02.alm"});
+        ownedByRunner({dir.path(), out});
+        if (c.kind != Case::OthersFile) {
+            ownedByRunner({out / "almap02.alm"});
+        }
         Child child(toolAnyoneMayRun(), dir.path(), console, unprivileged(errors));
 #endif
         EXPECT_EQ(child.wait().exitCode, 1) << c.what;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.what;
         EXPECT_EQ(readFile(console), failed) << c.what;
-        expectReason(readFile(errors).value_or(""), "MISSIONS/almap02.alm", c.posixReason);
+        EXPECT_EQ(readFile(errors).value_or(""), text("tavrelin: "s + line + "\n")) << c.what;
         EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << c.what;
         EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"})) << c.what;
-        if (c.readOnly) {
+        if (c.kind != Case::Directory) {
             EXPECT_EQ(readFile(out / "almap02.alm"), "kept");
             EXPECT_EQ(fs::status(out / "almap02.alm").permissions() & fs::perms::owner_write, fs::perms::none);
 #ifdef _WIN32
@@ -538,9 +566,11 @@ TEST(FilesAndLinks, ReplacedMissionKeepsItsAccessControlList) {
     }
 }
 
-TEST(FilesAndLinks, TemporaryThatCannotBeMadeIsNamed) {
+TEST(FilesAndLinks, MissionsThatTakesNoFileIsNamedNotItsFiles) {
     // A MISSIONS the player may not write: with no lock file there, the run has no lock and
-    // a name of its own; with one it may write, the lock and the usual name.
+    // would write under a name of its own; with one it may write, the lock and the usual
+    // name. Either way the folder is the cause, and the line names it, not the hidden
+    // temporary it could not make.
     const std::string failed = cp437Banner() + kScanStart + kDestinationFailed;
     for (const bool lockFile : {false, true}) {
         ScratchDir dir;
@@ -560,13 +590,80 @@ TEST(FilesAndLinks, TemporaryThatCannotBeMadeIsNamed) {
         Child child(toolAnyoneMayRun(), dir.path(), dir.path() / "console.txt", unprivileged(errors));
         EXPECT_EQ(child.wait().exitCode, 1) << lockFile;
         EXPECT_EQ(readFile(dir.path() / "console.txt"), failed) << lockFile;
-        const std::string said = readFile(errors).value_or("");
-        const std::regex expected(lockFile
-                                      ? R"(tavrelin: MISSIONS/\.almap01\.alm\.part: Permission denied\n)"
-                                      : R"(tavrelin: MISSIONS/\.almap01\.alm\.[0-9]+\.1\.part: Permission denied\n)");
-        EXPECT_TRUE(std::regex_match(said, expected)) << said;
+        EXPECT_EQ(readFile(errors), "tavrelin: MISSIONS: Permission denied\n") << lockFile;
         fs::permissions(out, fs::perms::owner_all);
     }
+}
+#endif
+
+TEST(FilesAndLinks, DiskThatTakesNoFileNamesMissions) {
+    // A read-only copy of the game, with MISSIONS and without, and a disk whose table of
+    // files is full: the reason is the system's, said once, of MISSIONS, and no line names
+    // a temporary or the lock file. Windows words it in its own language.
+    struct Case {
+        const char* what;
+        bool readOnly;
+        bool withMissions;
+        const char* posixReason;
+    };
+    const std::string failed = cp437Banner() + kScanStart + kDestinationFailed;
+    for (const Case& c : {Case{"a read-only disk", true, false, "Read-only file system"},
+                          Case{"a read-only disk with MISSIONS", true, true, "Read-only file system"},
+                          Case{"no file left to make", false, true, "No space left on device"}}) {
+        ScratchDir scratch;
+        const fs::path dir = scratch.path() / "game";
+        fs::create_directory(dir);
+        const std::string host = hostPath(dir);
+        // Three files on the full disk: its root, scenario.res and MISSIONS.
+        if (!hostShell("mount -t tmpfs -o size=64k,nr_inodes=3 tmpfs '" + host + "' 2>/dev/null")) {
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        writeFile(dir / "scenario.res", "M7RoneM7Rtwo");
+        if (c.withMissions) {
+            fs::create_directory(dir / "MISSIONS");
+        }
+        if (c.readOnly) {
+            EXPECT_TRUE(hostShell("mount -o remount,ro '" + host + "'")) << c.what;
+        }
+        const Outcome r = runTool(dir);
+        EXPECT_TRUE(hostShell("umount '" + host + "'")) << c.what;
+        EXPECT_EQ(r.console, failed) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+#ifdef _WIN32
+        static_cast<void>(c.posixReason);
+        EXPECT_TRUE(r.errors.starts_with("tavrelin: MISSIONS: ") && r.errors.ends_with("\r\n") &&
+                    r.errors.find('\n') == r.errors.size() - 1)
+            << c.what << ": " << r.errors;
+#else
+        EXPECT_EQ(r.errors, "tavrelin: MISSIONS: "s + c.posixReason + "\n") << c.what;
+#endif
+    }
+}
+
+#ifdef _WIN32
+TEST(FilesAndLinks, GameUnderProgramFilesSaysWhereToCopyIt) {
+    // Windows lets no program that is not run as administrator write in Program Files: one
+    // line names the folder and says what to do. Staged from the host side as a folder
+    // there that no one may change, not even root (Wine makes the refusal Windows' own).
+    wchar_t programFiles[MAX_PATH]{};
+    ASSERT_NE(GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH), 0u);
+    const fs::path game = fs::path(programFiles) / ("Tavrelin test " + std::to_string(processId()));
+    fs::create_directory(game);
+    writeFile(game / "scenario.res", "M7RoneM7Rtwo");
+    if (!hostShell("chattr +i '" + hostPath(game) + "' 2>/dev/null")) {
+        fs::remove_all(game);
+        GTEST_SKIP() << "this file system has no immutable folders, or they need root";
+    }
+    const Outcome r = runTool(game);
+    EXPECT_TRUE(hostShell("chattr -i '" + hostPath(game) + "'"));
+    const std::vector<std::string> left = entries(game);
+    fs::remove_all(game);
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
+    EXPECT_EQ(r.errors, text("tavrelin: Windows lets no program write in " + game.string() +
+                             ": copy that folder to one of your own, such as C:\\Games, and run this tool in the "
+                             "copy\n"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(left, std::vector<std::string>{"scenario.res"});
 }
 #endif
 

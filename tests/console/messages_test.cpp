@@ -54,25 +54,39 @@ TEST(Messages, ReasonInAFileWithTheBannerIsInTheConsoleCodePage) {
 #endif
 
 TEST(Messages, InputThatCannotBeOpenedSaysWhy) {
-    // The entry that was found, and why it is no input; standard output says as ever that
-    // there is none. Made as nobody when the tests run as root, who reads every file.
+    // The entry that was found, and what is wrong with it; standard output says as ever that
+    // there is none. Made as nobody when the tests run as root, who reads every file. Under
+    // Wine a host link to a device is the device, and a dangling one is not seen at all.
     struct Case {
         const char* what;
         const char* name;
-        enum { Unreadable, Directory, DanglingLink } kind;
-        const char* posixReason;
+        enum { Unreadable, Directory, DanglingLink, Fifo, LinkToDevice, LinkToDirectory } kind;
+        const char* posixLine;
+        const char* windowsLine;
     };
     for (const Case& c : {
-             Case{"mode 000", "scenario.res", Case::Unreadable, "Permission denied"},
-             Case{"mode 000, in upper case", "SCENARIO.RES", Case::Unreadable, "Permission denied"},
-             Case{"a directory", "scenario.res", Case::Directory, "Is a directory"},
-             Case{"a dangling link", "Scenario.Res", Case::DanglingLink, "No such file or directory"},
+             Case{"mode 000", "scenario.res", Case::Unreadable, "scenario.res: Permission denied", nullptr},
+             Case{"mode 000, in upper case", "SCENARIO.RES", Case::Unreadable, "SCENARIO.RES: Permission denied",
+                  nullptr},
+             Case{"a directory", "scenario.res", Case::Directory, "scenario.res is a directory, not a file",
+                  "scenario.res is a folder, not a file"},
+             Case{"a dangling link", "Scenario.Res", Case::DanglingLink,
+                  "Scenario.Res is a link to something that does not exist", nullptr},
+             Case{"a FIFO", "scenario.res", Case::Fifo, "scenario.res is a FIFO (a named pipe), not a file",
+                  "scenario.res is a FIFO (a named pipe), not a file"},
+             Case{"a link to a device", "scenario.res", Case::LinkToDevice,
+                  "scenario.res is a link to a device, not to a file", "scenario.res is a device, not a file"},
+             Case{"a link to a directory", "scenario.res", Case::LinkToDirectory,
+                  "scenario.res is a link to a directory, not to a file",
+                  "scenario.res is a link to a folder, not to a file"},
          }) {
 #ifdef _WIN32
-        if (c.kind != Case::Directory) {
-            // The host's root may read any file, and a host link is no Windows one.
+        const char* const line = c.windowsLine;
+        if (line == nullptr) {
             continue;
         }
+#else
+        const char* const line = c.posixLine;
 #endif
         ScratchDir dir;
         fs::permissions(dir.path(), fs::perms::all);
@@ -82,8 +96,13 @@ TEST(Messages, InputThatCannotBeOpenedSaysWhy) {
             fs::permissions(entry, fs::perms::none);
         } else if (c.kind == Case::Directory) {
             fs::create_directory(entry);
+        } else if (c.kind == Case::Fifo) {
+            ASSERT_TRUE(hostShell("mkfifo '" + hostPath(entry) + "'")) << c.what;
         } else {
-            ASSERT_TRUE(hostSymlink("nowhere", entry)) << c.what;
+            const char* const target = c.kind == Case::LinkToDevice      ? "/dev/null"
+                                       : c.kind == Case::LinkToDirectory ? "."
+                                                                         : "nowhere";
+            ASSERT_TRUE(hostSymlink(target, entry)) << c.what;
         }
         const fs::path errors = dir.path() / "errors.txt";
 #ifdef _WIN32
@@ -95,10 +114,55 @@ TEST(Messages, InputThatCannotBeOpenedSaysWhy) {
 #endif
         EXPECT_EQ(child.wait().exitCode, 1) << c.what;
         EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kInputMissing) << c.what;
-        expectReason(readFile(errors).value_or(""), c.name, c.posixReason);
+        EXPECT_EQ(readFile(errors).value_or(""), text("tavrelin: "s + line + "\n")) << c.what;
         EXPECT_FALSE(fs::exists(dir.path() / "MISSIONS")) << c.what;
     }
 }
+
+TEST(Messages, MissingInputSaysWhereToRunTheTool) {
+    // Where it looked and what to do: started elsewhere, from inside the ZIP as Explorer
+    // opens it (a folder named after the ZIP in Temp), or in a directory that has since
+    // been deleted, where there is nothing to name.
+    const std::string elsewhere = "tavrelin: run this tool from the game's directory, the one with scenario.res\n";
+    const std::string inZip =
+        "tavrelin: this tool was started inside its ZIP: unpack the ZIP into the game directory first, the one with "
+        "scenario.res, and run it there\n";
+    struct Case {
+        const char* what;
+        const char* folder;
+        const std::string& said;
+    };
+    for (const Case& c : {Case{"elsewhere", "Downloads", elsewhere},
+                          Case{"inside the ZIP", "Temp/Temp1_tavrelin-1.1-windows-x86.zip", inZip},
+                          Case{"in a folder of the ZIP", "Temp/Temp2_tavrelin.ZIP/tavrelin-1.1", inZip},
+                          Case{"a folder that ends in zip", "Temp/Temp1_tavrelin-zip", elsewhere}}) {
+        ScratchDir scratch;
+        const fs::path dir = (scratch.path() / c.folder).make_preferred();
+        fs::create_directories(dir);
+        const Outcome r = runTool(dir);
+        EXPECT_EQ(r.console, cp437Banner() + kInputMissing) << c.what;
+        const std::u8string where = dir.u8string();
+        EXPECT_EQ(r.errors,
+                  text("tavrelin: no scenario.res in " + std::string(where.begin(), where.end()) + "\n" + c.said))
+            << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_TRUE(entries(dir).empty()) << c.what;
+    }
+}
+
+#ifndef _WIN32
+TEST(Messages, MissingInputInADeletedDirectorySaysItIsGone) {
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "gone");
+    const Outcome r =
+        run("/bin/sh", dir.path(), R"( -c 'cd gone && rmdir "$PWD" && exec ")" + kTool.string() + R"("')");
+    EXPECT_EQ(r.console, cp437Banner() + kInputMissing);
+    EXPECT_EQ(r.errors,
+              "tavrelin: the directory this tool was started in has been deleted: run it from the game's "
+              "directory, the one with scenario.res\n");
+    EXPECT_EQ(r.status, 1);
+}
+#endif
 
 #ifndef _WIN32
 // A file next to `dir` rather than in it, for a run whose directory may not be written.
@@ -151,11 +215,8 @@ TEST(Messages, MissionsThatCannotBeMadeIsNamedFirst) {
         if (c.readOnly) {
             EXPECT_EQ(status, 1) << c.what;
             EXPECT_EQ(readFile(console), failed) << c.what;
-            // Then the file it could not make instead, and why.
-            const std::string first = "tavrelin: MISSIONS: Permission denied\n";
-            EXPECT_TRUE(said.starts_with(first + "tavrelin: ")) << said;
-            EXPECT_TRUE(said.ends_with(": Permission denied\n")) << said;
-            EXPECT_EQ(std::ranges::count(said, '\n'), 2) << said;
+            // One cause, one line: the game directory takes no file, MISSIONS nor a mission.
+            EXPECT_EQ(said, "tavrelin: MISSIONS: Permission denied\n") << c.what;
         } else {
             EXPECT_EQ(status, 0) << c.what;
             EXPECT_EQ(said, "") << c.what;

@@ -251,7 +251,7 @@ TEST(WindowsProgram, FailureStaysReadableUntilKey) {
 }
 
 TEST(WindowsProgram, FailureReasonShowsAboveThePrompt) {
-    // A directory at a mission's name: the message, then the reason from standard error.
+    // A directory at a mission's name: the message, then what is there, from standard error.
     ScratchDir dir;
     fs::create_directories(dir.path() / "MISSIONS" / "almap02.alm");
     writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
@@ -264,7 +264,7 @@ TEST(WindowsProgram, FailureReasonShowsAboveThePrompt) {
     for (std::size_t i = 0; i < screen.rows.size(); ++i) {
         if (screen.rows[i] == L"Destination file can not be created. Terminating...") {
             message = i;
-        } else if (screen.rows[i].starts_with(L"tavrelin: MISSIONS\\almap02.alm: ")) {
+        } else if (screen.rows[i].starts_with(L"tavrelin: MISSIONS\\almap02.alm is a folder, ")) {
             reason = i;
         }
     }

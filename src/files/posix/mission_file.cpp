@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/file_error.hpp"
 #include "files/interrupt.hpp"
 
 namespace tavrelin {
@@ -157,7 +158,8 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     const std::error_code ec = lastSystemError();
     taken = ec == std::errc::file_exists;
     interrupt::unwatch();
-    return ec;
+    // A new name that cannot be made: the folder takes no file.
+    return taken ? ec : refusedByFolder(directory_->path(), ec);
 }
 
 bool MissionFile::holdOwnTemporary() {
@@ -219,10 +221,16 @@ std::error_code MissionFile::replaceFinal() {
     const int directory = directory_->handle().get();
     if (replacing_ && !ownWritable_ && ::faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0 &&
         errno != ENOENT) {
-        return lastSystemError();
+        const std::error_code ec = lastSystemError();
+        // The user's own file, made read-only: theirs to make writable again.
+        struct stat atName {};
+        const bool own = ::fstatat(directory, name_.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(atName.st_mode) && atName.st_uid == ::geteuid();
+        return ec == std::errc::permission_denied && own ? FileError::ReadOnlyMission : ec;
     }
     if (::renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
-        return lastSystemError();
+        const std::error_code ec = lastSystemError();
+        return ec == std::errc::is_a_directory ? FileError::DirectoryAtMission : ec;
     }
     return {};
 }

@@ -39,6 +39,10 @@ constexpr int kWriteOnlyDirectory = O_SEARCH;
 
 }  // namespace
 
+std::error_code makeDirectory(const fs::path& path) {
+    return ::mkdir(path.c_str(), 0777) == 0 ? std::error_code{} : lastSystemError();
+}
+
 std::error_code OutputDirectory::open(const fs::path& path) {
     path_ = path;
     const char* const name = path.empty() ? "." : path.c_str();

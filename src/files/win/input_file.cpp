@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "files/file_error.hpp"
+
 namespace tavrelin {
 
 std::error_code InputFile::open(const std::filesystem::path& path) {
@@ -11,14 +13,38 @@ std::error_code InputFile::open(const std::filesystem::path& path) {
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     file_.reset(handle != INVALID_HANDLE_VALUE ? handle : NativeHandle::kNone);
+    // A link's target is what CreateFileW opened; the link itself has the reparse point.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if (!file_.isOpen()) {
-        return lastSystemError();
+        const std::error_code ec = lastSystemError();
+        // A directory refuses access to CreateFileW without backup semantics.
+        if (ec.value() == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return link ? FileError::InputLinksToDirectory : FileError::InputIsDirectory;
+        }
+        if (isNothingThere(ec) && link) {
+            return FileError::InputLinksToNothing;
+        }
+        return ec;
     }
-    if (GetFileType(file_.get()) != FILE_TYPE_DISK) {
+    // Under Wine a FIFO is a pipe and a device a character device.
+    if (const DWORD type = GetFileType(file_.get()); type != FILE_TYPE_DISK) {
         file_.reset(NativeHandle::kNone);
-        return std::make_error_code(std::errc::invalid_argument);
+        if (type == FILE_TYPE_PIPE) {
+            return link ? FileError::InputLinksToFifo : FileError::InputIsFifo;
+        }
+        if (type == FILE_TYPE_CHAR) {
+            return link ? FileError::InputLinksToDevice : FileError::InputIsDevice;
+        }
+        return link ? FileError::InputLinksToOther : FileError::InputIsOther;
     }
     return {};
+}
+
+bool isNothingThere(std::error_code error) {
+    return error.category() == std::system_category() &&
+           (error.value() == ERROR_FILE_NOT_FOUND || error.value() == ERROR_PATH_NOT_FOUND);
 }
 
 std::size_t InputFile::read(std::span<std::uint8_t> into, std::error_code& error) {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "files/file_error.hpp"
 #include "files/interrupt.hpp"
 #include "files/win/retry_while_held.hpp"
 
@@ -38,7 +39,8 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     taken = ec.value() == ERROR_FILE_EXISTS || ec.value() == ERROR_ALREADY_EXISTS ||
             (ec.value() == ERROR_ACCESS_DENIED && GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES);
     interrupt::unwatch();
-    return ec;
+    // A new name that cannot be made: the folder takes no file.
+    return taken ? ec : refusedByFolder(directory_->path(), ec);
 }
 
 // Windows keeps no file locked for the sweep: own_ and holder_ are unused.
@@ -75,8 +77,11 @@ std::error_code MissionFile::replaceFinal() {
     // directory is no reason to wait.
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool file = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    if (file && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        return {ERROR_ACCESS_DENIED, std::system_category()};
+    if (file && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return FileError::DirectoryAtMission;
+    }
+    if (file && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return FileError::ReadOnlyMission;
     }
     // Set on the closed file by its name: the handle's own call is missing before Vista.
     if (file && (attributes & kHandedOnAttributes) != 0) {

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "files/file_error.hpp"
+
 namespace tavrelin {
 
 std::error_code NativeHandle::close() {
@@ -19,7 +21,7 @@ std::error_code lastSystemError() {
 }
 
 std::string systemReason(std::error_code error) {
-    if (error.category() == std::system_category()) {
+    if (error.category() == std::system_category() || error.category() == folderCategory()) {
         wchar_t* text = nullptr;
         const DWORD length = FormatMessageW(
             FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

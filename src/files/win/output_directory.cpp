@@ -11,6 +11,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "files/file_error.hpp"
 #include "files/temporary_name.hpp"
 #include "files/win/retry_while_held.hpp"
 #include "split/mission_splitter.hpp"
@@ -117,6 +118,10 @@ void removeEntry(const fs::path& directory, const fs::path& name) {
 
 }  // namespace
 
+std::error_code makeDirectory(const fs::path& path) {
+    return CreateDirectoryW(path.c_str(), nullptr) != 0 ? std::error_code{} : lastSystemError();
+}
+
 std::error_code OutputDirectory::open(const fs::path& path) {
     path_ = path;
     std::error_code ec;
@@ -204,7 +209,9 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
                    mayBeHeldBriefly(name.c_str())) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } else {
-            return {static_cast<int>(error), std::system_category()};
+            // With nothing at the name, the folder is what takes no file.
+            const std::error_code ec{static_cast<int>(error), std::system_category()};
+            return GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES ? refusedByFolder(path_, ec) : ec;
         }
     }
 }
