@@ -1,6 +1,7 @@
 // Standard output as a pipe or file, a terminal, or a Windows console; the wait for a key.
 #include "console/console.hpp"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <string>
@@ -12,7 +13,6 @@
 
 #include <cstring>
 #else
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -28,6 +28,42 @@ namespace tavrelin {
 namespace {
 
 #ifdef _WIN32
+// `text` with each line broken between words so that no row is wider than `width`
+// characters: a console window cuts a longer line wherever its edge falls, in the middle of
+// a folder's name too. A word too long for a row of its own still gets one.
+std::string brokenBetweenWords(std::string_view text, std::size_t width) {
+    const auto columns = [](std::string_view s) {
+        // Characters, not bytes: UTF-8 continuation bytes take no column.
+        return static_cast<std::size_t>(std::ranges::count_if(s, [](char c) { return (c & 0xC0) != 0x80; }));
+    };
+    std::string out;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        std::size_t used = 0;
+        for (bool first = true; !line.empty(); first = false) {
+            const std::size_t space = line.find(' ');
+            const std::string_view word = line.substr(0, space);
+            if (!first && used + 1 + columns(word) > width) {
+                out += '\n';
+                used = 0;
+            } else if (!first) {
+                out += ' ';
+                ++used;
+            }
+            out += word;
+            used += columns(word);
+            line.remove_prefix(space == std::string_view::npos ? line.size() : space + 1);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        out += '\n';
+        rest.remove_prefix(end + 1);
+    }
+    return out;
+}
+
 bool isConsole(HANDLE handle) {
     DWORD mode = 0;
     return GetConsoleMode(handle, &mode) != 0;
@@ -216,7 +252,11 @@ void Console::complain(std::string_view text) {
     const std::string line = onLineOfItsOwn(text);
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (isConsole(error)) {
-        writeToConsole(error, line);
+        // One column short of the width: a row that fills it leaves the cursor at the start
+        // of the next, and the line end would add an empty row.
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        const bool known = GetConsoleScreenBufferInfo(error, &info) != 0 && info.dwSize.X > 1;
+        writeToConsole(error, known ? brokenBetweenWords(line, static_cast<std::size_t>(info.dwSize.X - 1)) : line);
         return;
     }
     std::cerr << inConsoleCodePage(line) << std::flush;

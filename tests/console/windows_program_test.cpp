@@ -174,6 +174,13 @@ std::wstring boxed(std::wstring_view text) {
 
 const std::wstring kPrompt = L"Press any key to close this window.";
 
+// `text` with its line ends as blanks: what the window shows once it has broken a long line
+// between words to fit, compared word by word.
+std::wstring inWords(std::wstring text) {
+    std::ranges::replace(text, L'\n', L' ');
+    return text;
+}
+
 // The code page that CTest gave this run's console through the locale (437 unless set).
 UINT expectedCodePage() {
     wchar_t value[16]{};
@@ -212,13 +219,14 @@ TEST(WindowsProgram, OwnWindowShowsBoxAndWaitsForKey) {
     EXPECT_TRUE(screen.has(boxRow(L'\u2514', L'\u2518')));
     EXPECT_TRUE(screen.has(L"Extracting in progress... Done!"));
     // How many, and the folder, in the window that closes once a key is pressed: the folder
-    // on a line of its own where both do not fit the window's 80 columns.
+    // on a line of its own where both do not fit the window's 80 columns, and compared word
+    // by word, since the window breaks a line longer than its width.
     const std::wstring count = L"tavrelin: 2 missions written to";
     const std::wstring folder = dir.path().wstring() + L"\\MISSIONS";
     const std::wstring counted = L"Extracting in progress... Done!\n" +
                                  (count.size() + 1 + folder.size() < 80 ? count + L" " : count + L"\ntavrelin: ") +
                                  folder + L"\n\n" + kPrompt + L"\n";
-    EXPECT_NE(screen.lines().find(counted), std::wstring::npos) << fs::path(screen.lines()).string();
+    EXPECT_NE(inWords(screen.lines()).find(inWords(counted)), std::wstring::npos) << fs::path(screen.lines()).string();
     ASSERT_TRUE(screen.has(kPrompt)) << "no prompt for a key";
     ASSERT_GE(screen.rows.size(), 3u);
     EXPECT_EQ(screen.rows[screen.rows.size() - 3], L"") << "a blank line before the prompt";
@@ -243,7 +251,7 @@ TEST(WindowsProgram, FailureStaysReadableUntilKey) {
     const std::wstring said =
         L"No SCENARIO.RES found. Terminating...\ntavrelin: no scenario.res in " + dir.path().wstring() +
         L"\ntavrelin: run this tool from the game's directory, the one with scenario.res\n\n" + kPrompt + L"\n";
-    EXPECT_NE(screen.lines().find(said), std::wstring::npos) << fs::path(screen.lines()).string();
+    EXPECT_NE(inWords(screen.lines()).find(inWords(said)), std::wstring::npos) << fs::path(screen.lines()).string();
     EXPECT_FALSE(child.endsWithin(500)) << "the window closed without a key";
     ASSERT_TRUE(pressKey(child.id()));
     ASSERT_TRUE(child.endsWithin(10000)) << "a key did not close the window";
@@ -272,6 +280,38 @@ TEST(WindowsProgram, FailureReasonShowsAboveThePrompt) {
     EXPECT_LT(reason, screen.rows.size()) << "no reason on the screen";
     ASSERT_TRUE(pressKey(child.id()));
     ASSERT_TRUE(child.endsWithin(10000));
+    EXPECT_EQ(child.exitCode(), 1u);
+}
+
+TEST(WindowsProgram, LongReasonBreaksBetweenWords) {
+    // Started inside the ZIP as Explorer opens it: the folder's long name gets a row of its
+    // own rather than being cut at the window's edge, and the advice breaks between words.
+    const fs::path top = fs::path(L"C:\\") / ("tavrelin-test-" + std::to_string(GetCurrentProcessId()));
+    const fs::path dir = top / "Temp" / "Temp1_tavrelin-1.1-windows-x86.zip";
+    fs::create_directories(dir);
+    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir);
+    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
+    const Screen screen = runUntilPrompt(child, {});
+    ASSERT_TRUE(pressKey(child.id()));
+    EXPECT_TRUE(child.endsWithin(10000));
+    fs::remove_all(top);
+    ASSERT_TRUE(screen.has(kPrompt)) << "no prompt for a key";
+    const auto message = std::ranges::find(screen.rows, L"No SCENARIO.RES found. Terminating...");
+    const auto prompt = std::ranges::find(screen.rows, kPrompt);
+    ASSERT_LT(message + 4, prompt);
+    const std::vector<std::wstring> said(message + 1, prompt - 1);
+    for (const std::wstring& row : said) {
+        EXPECT_LT(row.size(), screen.width) << "a row that runs to the edge: " << fs::path(row).string();
+    }
+    EXPECT_EQ(said[0], L"tavrelin: no scenario.res in");
+    EXPECT_EQ(said[1], dir.wstring());
+    std::wstring advice;
+    for (std::size_t i = 2; i < said.size(); ++i) {
+        advice += (i > 2 ? L" " : L"") + said[i];
+    }
+    EXPECT_EQ(advice,
+              L"tavrelin: this tool was started inside its ZIP: unpack the ZIP into the game directory first, "
+              L"the one with scenario.res, and run it there");
     EXPECT_EQ(child.exitCode(), 1u);
 }
 
