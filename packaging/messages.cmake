@@ -65,9 +65,18 @@ tavrelin_message(no_scenario STREAM error AFTER input_missing
          "tavrelin: run this tool from the game's directory, the one with scenario.res"
     STATUS 1
     CASE nothing
-    MEANING "It was started somewhere else (in Downloads, inside the ZIP): it names where it looked."
+    MEANING "It was started somewhere else (in Downloads, say): it names where it looked."
     README [[
 A line below names the directory it looked in:]])
+
+tavrelin_message(inside_zip STREAM error AFTER input_missing
+    TEXT "tavrelin: this tool was started inside its ZIP: unpack the ZIP into the game directory first, the one with scenario.res, and run it there"
+    STATUS 1
+    CASE zip
+    MEANING "In place of the second line above when a folder of the path it looked in ends in `.zip`, as when Explorer opens the ZIP and runs the tool from `...\\Temp\\Temp1_tavrelin-VERSION-windows-x86.zip`."
+    README [[
+and, when that is a folder inside the ZIP (opened, not unpacked), says to
+unpack the ZIP first:]])
 
 tavrelin_message(scenario_refused STREAM error AFTER input_missing
     TEXT "tavrelin: scenario.res: {@TAVRELIN_DENIED_EXAMPLE@}"
@@ -75,6 +84,22 @@ tavrelin_message(scenario_refused STREAM error AFTER input_missing
     MEANING "`scenario.res` is there but cannot be opened, and why."
     README [[
 or, if the file is there but cannot be opened, why:]])
+
+tavrelin_message(scenario_not_a_file STREAM error AFTER input_missing
+    TEXT "tavrelin: scenario.res is {@TAVRELIN_NOT_A_FILE_EXAMPLE@}"
+    STATUS 1
+    CASE fifo
+    MEANING "What stands at the name instead of a file: a directory (a folder on Windows), a FIFO, a device, a link to one of them (`... is a link to a device, not to a file`), or a link to nothing (`... is a link to something that does not exist`)."
+    README [[
+or what stands there instead of a file:]])
+
+tavrelin_message(directory_gone STREAM error AFTER input_missing
+    TEXT "tavrelin: the directory this tool was started in has been deleted: run it from the game's directory, the one with scenario.res"
+    STATUS 1
+    MEANING "Its current directory was removed before it looked."
+    README [[
+A directory that was deleted after Tavrelin was started in it is said to
+be gone:]])
 
 tavrelin_message(input_unreadable STREAM output
     TEXT "SCENARIO.RES can not be read. Terminating..."
@@ -100,16 +125,39 @@ earlier run is never left half overwritten.]])
 tavrelin_message(missions_refused STREAM error AFTER destination_failed
     TEXT "tavrelin: MISSIONS: {@TAVRELIN_READ_ONLY_EXAMPLE@}"
     STATUS 1
-    MEANING "`MISSIONS` could not be made (a read-only copy of the game), said before the mission that then failed."
+    MEANING "No file can be made in `MISSIONS`, or `MISSIONS` cannot be made (a read-only copy of the game, a full disk, a folder this user may not write): said once, and never naming the hidden file it could not make; before another failure's line when `MISSIONS` could not be made and the missions then fail for another reason."
     README [[
-A game directory where MISSIONS cannot be made (a read-only copy) names
-MISSIONS and its reason first:]])
+Where no file can be made at all (a read-only copy of the game, a full
+disk), the line names MISSIONS and the reason, once:]])
+
+tavrelin_message(program_files STREAM error AFTER destination_failed
+    TEXT "tavrelin: Windows lets no program write in {C:\\Program Files\\Turvin}: copy that folder to one of your own, such as C:\\Games, and run this tool in the copy"
+    STATUS 1
+    MEANING "On Windows, the game is under `C:\\Program Files` or `C:\\Program Files (x86)`."
+    README [[
+@TAVRELIN_PROGRAM_FILES@]])
+
+tavrelin_message(read_only_mission STREAM error AFTER destination_failed
+    TEXT "tavrelin: {@TAVRELIN_MISSION_EXAMPLE@} is read-only, so it was kept: to have it replaced, {@TAVRELIN_READ_ONLY_FIX@} and run this tool again"
+    STATUS 1
+    MEANING "A mission file the user made read-only, kept as it is; on Windows the line says to clear the Read-only box in its Properties."
+    README [[
+A read-only mission file is kept, and the line says how to make it
+writable again:]])
+
+tavrelin_message(directory_at_mission STREAM error AFTER destination_failed
+    TEXT "tavrelin: {@TAVRELIN_FIRST_MISSION_EXAMPLE@} is a {@TAVRELIN_FOLDER@}, not a mission file: move it away or rename it, and run this tool again"
+    STATUS 1
+    CASE directory
+    MEANING "A directory (a folder on Windows) stands at a mission's name."
+    README [[
+A @TAVRELIN_FOLDER@ that stands at a mission's name is named as what it is:]])
 
 tavrelin_message(reason STREAM error
     TEXT "tavrelin: {@TAVRELIN_FILE_EXAMPLE@}: {@TAVRELIN_DENIED_EXAMPLE@}"
     STATUS 1
-    CASE unreadable directory
-    MEANING "Why a read or a mission file failed: the file and the system's reason (on Windows in Windows' words, above \"Press any key\"). The file is the unfinished copy, such as `MISSIONS/.almap03.alm.part`, when that could not be made, and `MISSIONS/.tavrelin.lock` when the file system failed the lock with an error of its own. A read that fails as the mission before it is completed, and that mission failing too, give a line each, the read first."
+    CASE unreadable
+    MEANING "Why a read or a mission file failed: the file and the system's reason (on Windows in Windows' words, above \"Press any key\"). The file is `MISSIONS/.tavrelin.lock` when the file system failed the lock with an error of its own. A read that fails as the mission before it is completed, and that mission failing too, give a line each, the read first."
     README [[
 The last two are followed by a line that names the file and gives the
 reason, such as]])
@@ -145,9 +193,8 @@ endif()
 # The read-mes' words after the messages.
 set(TAVRELIN_MESSAGES_CLOSING [[
 @TAVRELIN_REASON_WHERE@
-A name such as .almap03.alm.part there is the unfinished copy of a mission,
-which MISSIONS could not take; .tavrelin.lock is the file by which two runs
-take turns, and something other than a plain file may be in its way.]])
+.tavrelin.lock is the file by which two runs take turns, and something other
+than a plain file may be in its way.]])
 
 # The platform's words in the read-mes and the examples in the texts above; README.md and
 # the manual page show the POSIX ones.
@@ -162,7 +209,15 @@ the program that holds the file, and run Tavrelin again.]])
     set(TAVRELIN_DIRECTORY_EXAMPLE "C:\\Users\\you\\Downloads")
     set(TAVRELIN_FOLDER_EXAMPLE "C:\\Games\\Turvin\\MISSIONS")
     set(TAVRELIN_DENIED_EXAMPLE "Access is denied")
-    set(TAVRELIN_READ_ONLY_EXAMPLE "Access is denied")
+    set(TAVRELIN_READ_ONLY_EXAMPLE "The media is write protected")
+    set(TAVRELIN_MISSION_EXAMPLE "MISSIONS\\almap02.alm")
+    set(TAVRELIN_FIRST_MISSION_EXAMPLE "MISSIONS\\almap01.alm")
+    set(TAVRELIN_READ_ONLY_FIX "clear the Read-only box in its Properties")
+    set(TAVRELIN_FOLDER "folder")
+    set(TAVRELIN_NOT_A_FILE_EXAMPLE "a folder, not a file")
+    set(TAVRELIN_PROGRAM_FILES [[
+A game under C:\Program Files or C:\Program Files (x86) gets a line that
+Windows lets no program write there, and what to do (see below):]])
 else()
     set(TAVRELIN_DESTINATION_REASONS [[
 the disk may be full, MISSIONS or a mission file in it may be
@@ -174,4 +229,12 @@ space or make the file writable, and run Tavrelin again.]])
     set(TAVRELIN_FOLDER_EXAMPLE "/home/you/turvin/MISSIONS")
     set(TAVRELIN_DENIED_EXAMPLE "Permission denied")
     set(TAVRELIN_READ_ONLY_EXAMPLE "Read-only file system")
+    set(TAVRELIN_MISSION_EXAMPLE "MISSIONS/almap02.alm")
+    set(TAVRELIN_FIRST_MISSION_EXAMPLE "MISSIONS/almap01.alm")
+    set(TAVRELIN_READ_ONLY_FIX "make it writable (chmod u+w MISSIONS/almap02.alm)")
+    set(TAVRELIN_FOLDER "directory")
+    set(TAVRELIN_NOT_A_FILE_EXAMPLE "a FIFO (a named pipe), not a file")
+    set(TAVRELIN_PROGRAM_FILES [[
+On Windows, a game under C:\Program Files gets a line that Windows lets no
+program write there.]])
 endif()

@@ -77,7 +77,7 @@ if(NOT MODE STREQUAL "run" OR NOT TOOL OR NOT WORK)
 endif()
 
 # Each case is a directory the tool runs in; a message's CASE names those that must write it.
-set(cases mission empty nothing unreadable directory others)
+set(cases mission empty nothing unreadable directory others zip fifo)
 get_property(ids GLOBAL PROPERTY TAVRELIN_MESSAGE_IDS)
 set(errors "")
 foreach(id IN LISTS ids)
@@ -93,6 +93,10 @@ endforeach()
 set(failed FALSE)
 foreach(case IN LISTS cases)
     set(dir ${WORK}/${case})
+    if(case STREQUAL "zip")
+        # A folder as Explorer unpacks a ZIP's program into for a moment.
+        set(dir ${WORK}/zip/Temp1_tavrelin.zip)
+    endif()
     file(REMOVE_RECURSE ${dir})
     file(MAKE_DIRECTORY ${dir})
     if(case STREQUAL "mission")
@@ -102,6 +106,8 @@ foreach(case IN LISTS cases)
     elseif(case STREQUAL "unreadable")
         # Opens as a regular file, and its first read fails.
         file(CREATE_LINK /proc/self/mem ${dir}/scenario.res SYMBOLIC)
+    elseif(case STREQUAL "fifo")
+        execute_process(COMMAND mkfifo ${dir}/scenario.res)
     elseif(case STREQUAL "directory")
         # A directory at the first mission's name refuses the rename, root's too.
         file(WRITE ${dir}/scenario.res "header M7R one mission")
