@@ -58,8 +58,9 @@ std::error_code MissionFile::writeOut(const std::uint8_t* data, std::size_t size
             return lastSystemError();
         }
         // A driver that takes nothing and reports no error would otherwise be asked for ever.
+        // Said in Windows' words, as every reason on Windows is.
         if (written == 0) {
-            return std::make_error_code(std::errc::io_error);
+            return {ERROR_WRITE_FAULT, std::system_category()};
         }
         data += written;
         size -= static_cast<std::size_t>(written);

@@ -127,7 +127,7 @@ std::error_code OutputDirectory::open(const fs::path& path) {
     std::error_code ec;
     return fs::is_directory(path.empty() ? fs::path{"."} : path, ec)
                ? std::error_code{}
-               : std::make_error_code(std::errc::no_such_file_or_directory);
+               : std::error_code{ERROR_PATH_NOT_FOUND, std::system_category()};
 }
 
 std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
