@@ -6,10 +6,11 @@
 // tool's next run removes; asking for a file by its own name would make it at once, empty.
 export const temporaryName = (name) => `.${name}.part`;
 
-// Whether a mission written may be put in place with move(), which Chromium 156 has on the
-// files of a chosen folder and older versions lack. Set to false the first time a handle has
-// no move() or refuses it as not supported; the missions after it are written into their own
-// names.
+// Whether a mission written may be put in place with move(). Chromium 156 has it, and it
+// replaces a file of the new name (tried in the origin's own folder, the one a test can
+// reach); older versions lack it on the files of a chosen folder. Set to false the first time
+// a handle has no move() or refuses it as not supported; the missions after it are written
+// into their own names.
 let movable = true;
 
 // Writes `bytes` into `handle` as a whole: a writable goes to its file only at close(), so
