@@ -83,9 +83,6 @@ public:
     // mission files in the folder are not this input's.
     std::string afterDone(const Destination& destination) const;
 
-    // How many of the last bytes fed may still begin a mark (MissionSplitter::unsettled()).
-    std::size_t unsettled() const { return splitter_ ? splitter_->unsettled() : 0; }
-
     // What stopped a run that failed while writing the missions or reading the input, in the
     // order it happened: each error, and the mission file it came from (no name for the
     // input). A read that fails while the mission before it is completed, and that mission's

@@ -78,23 +78,6 @@ public:
     // The missions begun so far, the one being written included.
     std::uint64_t missions() const { return missionNumber_ - 1; }
 
-    // How many of the last bytes fed may still begin a mark: a mark counts only once the byte
-    // after it is fed, so whether a mission starts or ends there is not known yet. A front
-    // end that sums the missions' bytes as they go holds these back.
-    std::size_t unsettled() const {
-        switch (state_) {
-        case State::Idle:
-            break;
-        case State::SawM:
-            return 1;
-        case State::SawM7:
-            return 2;
-        case State::SawMark:
-            return sizeof kMark;
-        }
-        return 0;
-    }
-
 private:
     // Starts a mission at the byte after a mark, `position` bytes into the input.
     bool startMission(std::uint64_t position);

@@ -205,28 +205,3 @@ TEST(Splitter, UnfinishedMissionIsDiscarded) {
 }
 
 }  // namespace
-
-TEST(Splitter, UnsettledCountsTheLastBytesThatMayStillBeginAMark) {
-    // A mark counts once the byte after it is fed, which is never examined, and a broken match
-    // never restarts on the byte that broke it; fed byte by byte or as one block, the count is
-    // the same.
-    const struct {
-        std::string_view input;
-        std::size_t unsettled;
-    } cases[] = {
-        {"", 0},     {"x", 0},  {"M", 1},   {"M7", 2},   {"M7R", 3},    {"xM7R", 3}, {"M7Rx", 0},
-        {"M7RM", 0}, {"MM", 0}, {"M7M", 0}, {"M7M7", 0}, {"M7RxM7", 2}, {"xxM", 1},  {"M7RM7R", 0},
-    };
-    for (const auto& c : cases) {
-        MemorySink bytewise;
-        MissionSplitter one(bytewise);
-        for (std::uint8_t b : bytesOf(c.input)) {
-            one.feed(b);
-        }
-        EXPECT_EQ(one.unsettled(), c.unsettled) << c.input;
-        MemorySink blockwise;
-        MissionSplitter block(blockwise);
-        block.feed(bytesOf(c.input));
-        EXPECT_EQ(block.unsettled(), c.unsettled) << c.input;
-    }
-}
