@@ -103,7 +103,9 @@ void handOn(int file, const struct stat& existing, const std::optional<std::vect
     const bool group = existing.st_gid != directory.groupOfNewFiles();
     if (existing.st_uid != user || group) {
         if (::fchown(file, existing.st_uid, existing.st_gid) != 0 && group) {
-            static_cast<void>(::fchown(file, static_cast<uid_t>(-1), existing.st_gid));
+            // Held in a variable, as a fortified build's fchown must be: a cast to void does
+            // not quiet its unused-result warning.
+            [[maybe_unused]] const int ignored = ::fchown(file, static_cast<uid_t>(-1), existing.st_gid);
         }
     }
     // An ACL sets the permission bits with its entries.

@@ -216,7 +216,9 @@ int OutputDirectory::createLockFile() const {
     struct stat made {};
     if (file >= 0 && ::fstat(file, &made) == 0 && (made.st_uid != owner_ || made.st_gid != group_)) {
         if (::fchown(file, owner_, group_) != 0 && made.st_gid != group_) {
-            static_cast<void>(::fchown(file, static_cast<uid_t>(-1), group_));
+            // Held in a variable, as a fortified build's fchown must be: a cast to void does
+            // not quiet its unused-result warning.
+            [[maybe_unused]] const int ignored = ::fchown(file, static_cast<uid_t>(-1), group_);
         }
     }
     return file;
