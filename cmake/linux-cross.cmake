@@ -18,10 +18,15 @@ set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON)
 # A dynamic program loads the cross compiler's own C and C++ libraries, so that it runs with
 # no libraries of the target's architecture installed: natively for i686, under qemu-user
 # for the others. An RPATH, unlike a RUNPATH, also serves the libraries' own dependencies
-# (libstdc++'s libm). A static program (-static, as the release links) has no loader to name.
+# (libstdc++'s libm). A static program (TAVRELIN_STATIC, as the release links) has no loader
+# to name, and a static-pie that names one asks for it and crashes at start.
 set(TAVRELIN_CROSS_LIBS "-Wl,--disable-new-dtags -Wl,-rpath,/usr/${TAVRELIN_TARGET}/lib")
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-Wl,--dynamic-linker=/usr/${TAVRELIN_TARGET}/lib/${TAVRELIN_LOADER} ${TAVRELIN_CROSS_LIBS}")
+if(TAVRELIN_STATIC)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "")
+else()
+    set(CMAKE_EXE_LINKER_FLAGS_INIT
+        "-Wl,--dynamic-linker=/usr/${TAVRELIN_TARGET}/lib/${TAVRELIN_LOADER} ${TAVRELIN_CROSS_LIBS}")
+endif()
 set(CMAKE_SHARED_LINKER_FLAGS_INIT ${TAVRELIN_CROSS_LIBS})
 set(CMAKE_MODULE_LINKER_FLAGS_INIT ${TAVRELIN_CROSS_LIBS})
 
