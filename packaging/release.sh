@@ -11,7 +11,9 @@ missing=()
 for tool in cmake git python3 gzip tar strip sha256sum x86_64-w64-mingw32-g++-win32 \
     x86_64-w64-mingw32-strip i686-w64-mingw32-g++-win32 i686-w64-mingw32-strip \
     dpkg-buildpackage dpkg-parsechangelog dh emcc node \
-    aarch64-linux-gnu-g++ aarch64-linux-gnu-strip arm-linux-gnueabi-g++ arm-linux-gnueabi-strip; do
+    aarch64-linux-gnu-g++ aarch64-linux-gnu-strip arm-linux-gnueabi-g++ arm-linux-gnueabi-strip \
+    readelf objdump aarch64-linux-gnu-objdump arm-linux-gnueabi-objdump x86_64-w64-mingw32-objdump \
+    i686-w64-mingw32-objdump; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]})); then
@@ -38,20 +40,18 @@ export TZ=UTC LC_ALL=C
 umask 022
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Paths of the source and of the build trees are mapped out of the binaries.
-map="-ffile-prefix-map=$src=. -ffile-prefix-map=$work=."
-
-configure() {
-    local dir=$1
-    shift
-    cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTAVRELIN_WERROR=ON \
-        -DTAVRELIN_BUILD_TESTS=OFF -DTAVRELIN_BUILD_BENCHMARKS=OFF "$@" >/dev/null
-    cmake --build "$dir" --target tavrelin >/dev/null
+# Each binary is built by its preset of CMakePresets.json (the release-* ones), which holds
+# every flag it is built with, hardening included, in build-release/PRESET, made anew.
+builds=$src/build-release
+rm -rf "$builds"
+release_build() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" >/dev/null
 }
 
 echo "== Linux, static"
-configure "$work/static" -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-static
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/static/CMakeCache.txt")
+release_build release-linux-x86_64
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$builds/release-linux-x86_64/CMakeCache.txt")
 
 # The package's own version, with its Debian revision (1.1-2 for a packaging fix); only its
 # upstream part must be the project's.
@@ -71,28 +71,27 @@ fi
 
 # Linux on ARM, static: arm64, and 32-bit ARM from ARMv6 on (armel code, which ARMv6 runs).
 echo "== Linux on ARM, static"
-for arm in aarch64 armel; do
-    configure "$work/static-$arm" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/linux-$arm.cmake" \
-        -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-static
-done
+release_build release-linux-arm64
+release_build release-linux-armv6
 
 echo "== Windows"
-configure "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,--no-insert-timestamp
+release_build release-windows-x86_64
 
 # The 32-bit Windows exe: 32-bit Windows, and Windows 10 on ARM, which emulates only x86.
 echo "== Windows, 32-bit"
-configure "$work/windows-x86" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-i686.cmake" \
-    -DCMAKE_CXX_FLAGS="$map" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,--no-insert-timestamp
+release_build release-windows-x86
 
 echo "== the offline page"
-cmake -S "$src" -B "$work/web" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/emscripten.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DTAVRELIN_WERROR=ON -DTAVRELIN_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="$map" >/dev/null
-cmake --build "$work/web" --target tavrelin_page >/dev/null
+release_build release-web
+
+# What each binary is hardened with, read before strip takes the symbols that show its
+# canaries and fortified calls.
+tools/check_hardening.py --static "$builds"/release-linux-*/tavrelin
+tools/check_hardening.py "$builds"/release-windows-*/tavrelin.exe
 
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$work/web/tavrelin.html" "$dist/tavrelin-$version.html"
+cp "$builds/release-web/tavrelin.html" "$dist/tavrelin-$version.html"
 stage=$work/stage
 mkdir -p "$stage"
 
@@ -124,21 +123,21 @@ PY
 }
 
 echo "== tavrelin-$version-windows-x86_64.zip"
-zip_windows "$work/windows" x86_64-w64-mingw32-strip "tavrelin-$version-windows-x86_64.zip"
+zip_windows "$builds/release-windows-x86_64" x86_64-w64-mingw32-strip "tavrelin-$version-windows-x86_64.zip"
 
 echo "== tavrelin-$version-windows-x86.zip"
-zip_windows "$work/windows-x86" i686-w64-mingw32-strip "tavrelin-$version-windows-x86.zip"
+zip_windows "$builds/release-windows-x86" i686-w64-mingw32-strip "tavrelin-$version-windows-x86.zip"
 
 # Each static build in a tarball: its name's machine, its build, its strip.
-for linux in "x86_64 static strip" "arm64 static-aarch64 aarch64-linux-gnu-strip" \
-    "armv6 static-armel arm-linux-gnueabi-strip"; do
-    read -r machine build strip_tool <<<"$linux"
+for linux in "x86_64 strip" "arm64 aarch64-linux-gnu-strip" "armv6 arm-linux-gnueabi-strip"; do
+    read -r machine strip_tool <<<"$linux"
+    build=$builds/release-linux-$machine
     top=tavrelin-$version-linux-$machine
     echo "== $top.tar.gz"
     lin=$stage/$top
     mkdir -p "$lin"
-    "$strip_tool" -o "$lin/tavrelin" "$work/$build/tavrelin"
-    cp "$work/$build/tavrelin.1" "$work/$build/README.txt" LICENSE "$lin/"
+    "$strip_tool" -o "$lin/tavrelin" "$build/tavrelin"
+    cp "$build/tavrelin.1" "$build/README.txt" LICENSE "$lin/"
     chmod 0755 "$lin/tavrelin"
     settle "$lin"
     tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$stage" -cf - "$top" |
