@@ -93,13 +93,16 @@ tavrelin_message(scenario_not_a_file STREAM error AFTER input_missing
     README [[
 or what stands there instead of a file:]])
 
-tavrelin_message(directory_gone STREAM error AFTER input_missing
-    TEXT "tavrelin: the directory this tool was started in has been deleted: run it from the game's directory, the one with scenario.res"
-    STATUS 1
-    MEANING "Its current directory was removed before it looked."
-    README [[
+# Not on Windows, which deletes no folder that a program is in.
+if(NOT WIN32)
+    tavrelin_message(directory_gone STREAM error AFTER input_missing
+        TEXT "tavrelin: the directory this tool was started in has been deleted: run it from the game's directory, the one with scenario.res"
+        STATUS 1
+        MEANING "Its current directory was removed before it looked."
+        README [[
 A directory that was deleted after Tavrelin was started in it is said to
 be gone:]])
+endif()
 
 tavrelin_message(input_unreadable STREAM output
     TEXT "SCENARIO.RES can not be read. Terminating..."
@@ -130,12 +133,16 @@ tavrelin_message(missions_refused STREAM error AFTER destination_failed
 Where no file can be made at all (a read-only copy of the game, a full
 disk), the line names MISSIONS and the reason, once:]])
 
-tavrelin_message(program_files STREAM error AFTER destination_failed
-    TEXT "tavrelin: Windows lets no program write in {C:\\Program Files\\Turvin}: copy that folder to one of your own, such as C:\\Games, and run this tool in the copy"
-    STATUS 1
-    MEANING "On Windows, the game is under `C:\\Program Files` or `C:\\Program Files (x86)`."
-    README [[
-@TAVRELIN_PROGRAM_FILES@]])
+# Windows only; README.md and the manual page, made in script mode, list it for both.
+if(WIN32 OR CMAKE_SCRIPT_MODE_FILE)
+    tavrelin_message(program_files STREAM error AFTER destination_failed
+        TEXT "tavrelin: Windows lets no program write in {C:\\Program Files\\Turvin}: copy that folder to one of your own, such as C:\\Games, and run this tool in the copy"
+        STATUS 1
+        MEANING "On Windows, the game is under `C:\\Program Files` or `C:\\Program Files (x86)`."
+        README [[
+A game under C:\Program Files or C:\Program Files (x86) gets a line that
+Windows lets no program write there, and what to do (see below):]])
+endif()
 
 tavrelin_message(read_only_mission STREAM error AFTER destination_failed
     TEXT "tavrelin: {@TAVRELIN_MISSION_EXAMPLE@} is read-only, so it was kept: to have it replaced, {@TAVRELIN_READ_ONLY_FIX@} and run this tool again"
@@ -215,9 +222,6 @@ the program that holds the file, and run Tavrelin again.]])
     set(TAVRELIN_READ_ONLY_FIX "clear the Read-only box in its Properties")
     set(TAVRELIN_FOLDER "folder")
     set(TAVRELIN_NOT_A_FILE_EXAMPLE "a folder, not a file")
-    set(TAVRELIN_PROGRAM_FILES [[
-A game under C:\Program Files or C:\Program Files (x86) gets a line that
-Windows lets no program write there, and what to do (see below):]])
 else()
     set(TAVRELIN_DESTINATION_REASONS [[
 the disk may be full, MISSIONS or a mission file in it may be
@@ -234,7 +238,4 @@ space or make the file writable, and run Tavrelin again.]])
     set(TAVRELIN_READ_ONLY_FIX "make it writable (chmod u+w MISSIONS/almap02.alm)")
     set(TAVRELIN_FOLDER "directory")
     set(TAVRELIN_NOT_A_FILE_EXAMPLE "a FIFO (a named pipe), not a file")
-    set(TAVRELIN_PROGRAM_FILES [[
-On Windows, a game under C:\Program Files gets a line that Windows lets no
-program write there.]])
 endif()
