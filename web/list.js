@@ -7,10 +7,10 @@ const help = document.querySelector("#missions-help");
 const more = document.querySelector("#missions-more");
 
 // The list holds at most this many rows, whatever the count, so that what it costs is
-// bounded (in Chromium a row cost some 18 KB: 50,000 took 900 MiB and 8 s to lay out); a line
-// after them says how many more there are, all in MISSIONS.zip. A game's file holds a few
-// hundred missions at most.
-const LISTED = 1000;
+// bounded: a row cost Chromium 12 to 18 KB (50,000 took 900 MiB and 8 s to lay out; 1,000
+// were 12 MiB of the 32 MiB that 50,000 missions may add to a split). A line after them says
+// how many more there are, all in MISSIONS.zip.
+const LISTED = 500;
 
 // The first rows go in at once and the rest a batch at a time after, so that laying out
 // thousands of rows (0.06 to 0.25 s for 2,000 in each engine) does not hold up the end of

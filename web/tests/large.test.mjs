@@ -20,7 +20,8 @@ test("a 512 MiB input splits and saves as the native tool writes it", { timeout:
     // Its memory over a split is memory.test.mjs's, in every engine.
     await choose(session, input, 600_000);
     assert.match(await consoleText(session), /Done!\n$/);
-    assert.equal((await listed(session)).length, 1000);
+    // The list's first 500 rows; the ZIP holds all 1,000.
+    assert.equal((await listed(session)).length, 500);
     const entries = await downloadZip(session, 600_000);
     // Saved at the first click: one MISSIONS.zip, no second copy.
     assert.deepEqual(readdirSync(session.downloads), ["MISSIONS.zip"]);

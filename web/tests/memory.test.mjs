@@ -87,8 +87,8 @@ const fixtures = [
     header: `${MANY.toLocaleString("en-US")} missions found.`,
     limited: ["chromium"],
     // A bounded list, and a line for the rest.
-    listed: 1000,
-    more: `The list shows the first 1,000 of the ${MANY.toLocaleString("en-US")} missions; MISSIONS.zip holds them all.`,
+    listed: 500,
+    more: `The list shows the first 500 of the ${MANY.toLocaleString("en-US")} missions; MISSIONS.zip holds them all.`,
     rows: [
       ["almap01.alm", SPACING + 3],
       ["almap02.alm", SPACING + 3],

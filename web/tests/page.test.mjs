@@ -132,20 +132,20 @@ test("150 missions: the names go on past almap99", async () => {
   assert.ok(native.missions.has("almap150.alm"));
 });
 
-test("past 1,000 missions the list shows the first 1,000 and says MISSIONS.zip holds them all", async () => {
+test("past 500 missions the list shows the first 500 and says MISSIONS.zip holds them all", async () => {
   const input = join(work, "past-list.res");
   writeFileSync(input, Buffer.from("M7Rx".repeat(1200), "latin1"));
   await choose(session, input);
   const rows = await listed(session);
-  assert.equal(rows.length, 1000);
-  assert.deepEqual(rows.at(-1), ["almap1000.alm", 7]);
+  assert.equal(rows.length, 500);
+  assert.deepEqual(rows.at(-1), ["almap500.alm", 7]);
   assert.equal(
     await text(session, "#missions-more"),
-    "The list shows the first 1,000 of the 1,200 missions; MISSIONS.zip holds them all.",
+    "The list shows the first 500 of the 1,200 missions; MISSIONS.zip holds them all.",
   );
   // Each row still saves its own mission, and the ZIP holds the others too.
-  await session.click("#missions tbody tr:nth-child(1000) button");
-  assert.equal(readFileSync(await session.saved("almap1000.alm", 10_000), "latin1"), "M7RxM7R");
+  await session.click("#missions tbody tr:nth-child(500) button");
+  assert.equal(readFileSync(await session.saved("almap500.alm", 10_000), "latin1"), "M7RxM7R");
   const entries = await downloadZip(session);
   assert.equal(entries.length, 1200);
   assert.deepEqual(entries.at(-1).slice(0, 2), ["MISSIONS/almap1200.alm", 4]);
