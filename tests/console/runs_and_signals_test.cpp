@@ -170,6 +170,30 @@ TEST(RunsAndSignals, SignalRightAfterATemporaryIsMadeLeavesNothing) {
 #endif
 }
 
+TEST(RunsAndSignals, TemporarySweptBeforeItsWriterLocksItIsLeftToTheSweep) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // Another run's sweep locks a run's own temporary in the moment between its create and
+    // its flock, and removes it: whether the sweep still holds it when the writer's flock
+    // comes or has let go already, the writer leaves that file to it and writes the mission
+    // under a new name, so that nothing is written into a removed file.
+    for (const char* sweep : {"held", "gone"}) {
+        ScratchDir dir;
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        fs::create_directory(out / ".tavrelin.lock");  // no lock: names of the run's own
+        const Outcome r = runWithFault(dir.path(), std::string("SWEPT_AT_CREATE=") + sweep);
+        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone) << sweep;
+        EXPECT_EQ(r.status, 0) << sweep;
+        EXPECT_EQ(entries(out), (std::vector<std::string>{".tavrelin.lock", "almap01.alm", "almap02.alm"})) << sweep;
+        EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << sweep;
+        EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo") << sweep;
+    }
+#endif
+}
+
 TEST(RunsAndSignals, LockFileThatNeverStaysTheFileLockedIsGivenUpAfterPauses) {
 #ifndef FAULTS_LIBRARY
     GTEST_SKIP() << "built without the fault library";

@@ -1,7 +1,8 @@
 // Preloaded into the tool by the tests: flock, write, read, renameat and fstatat failing as file systems and drivers
-// make them fail, system calls an older kernel lacks, and a signal at a chosen moment.
+// make them fail, system calls an older kernel lacks, and a signal or another run's sweep at a chosen moment.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,12 @@ Function next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// TAVRELIN_FAULT_SWEPT_AT_CREATE=held: the file a sweep holds locked between the tool's
+// create and its flock, and removes once that flock has been refused.
+int sweepHolds = -1;
+int sweepDirectory = -1;
+char sweepName[256];
+
 }  // namespace
 
 // TAVRELIN_FAULT_FLOCK_ERRNO=N: every flock fails with errno N.
@@ -37,7 +44,15 @@ extern "C" int flock(int fd, int operation) {
         return -1;
     }
     static const auto real = next<int (*)(int, int)>("flock");
-    return real(fd, operation);
+    const int result = real(fd, operation);
+    if (sweepHolds >= 0 && fd != sweepHolds) {
+        const int error = errno;
+        unlinkat(sweepDirectory, sweepName, 0);
+        close(sweepHolds);
+        sweepHolds = -1;
+        errno = error;
+    }
+    return result;
 }
 
 // TAVRELIN_FAULT_WRITE_NOTHING: a write to a regular file takes nothing and reports no error.
@@ -124,6 +139,29 @@ extern "C" int openat64(int directory, const char* name, int flags, ...) {
     if (signal != nullptr && fd >= 0 && (flags & O_CREAT) != 0 && length >= 5 &&
         std::strcmp(name + length - 5, ".part") == 0) {
         raise(std::atoi(signal));
+    }
+    // TAVRELIN_FAULT_SWEPT_AT_CREATE=held|gone: another run's sweep gets at the first
+    // temporary under a name of the run's own (".almap01.alm.PID.1.part") in the moment
+    // between its create and its flock: it locks it, and either still holds it when the
+    // tool's flock comes (removing it just after), or has removed it and let go already.
+    static bool swept = false;
+    const char* sweep = std::getenv("TAVRELIN_FAULT_SWEPT_AT_CREATE");
+    if (sweep != nullptr && !swept && fd >= 0 && (flags & O_CREAT) != 0 && length >= 5 &&
+        std::strcmp(name + length - 5, ".part") == 0 && std::strstr(name, ".alm.part") == nullptr &&
+        length < sizeof sweepName) {
+        swept = true;
+        static const auto realFlock = next<int (*)(int, int)>("flock");
+        const int sweeper = real(directory, name, O_RDWR | O_CLOEXEC, 0);
+        if (sweeper >= 0 && realFlock(sweeper, LOCK_EX | LOCK_NB) == 0) {
+            if (std::strcmp(sweep, "held") == 0) {
+                sweepHolds = sweeper;
+                sweepDirectory = directory;
+                std::strcpy(sweepName, name);
+            } else {
+                unlinkat(directory, name, 0);
+                close(sweeper);
+            }
+        }
     }
     return fd;
 }
