@@ -779,7 +779,9 @@ test("a tab closed during a write into the origin's own folder leaves whole miss
       return found;
     });
     await after.close();
-    const whole = left.filter(([name]) => !/^\.almap\d{2,}\.alm\.part$/.test(name));
+    // Besides the page's temporaries, Chromium may keep the swap file of the one being written
+    // when the tab closed (.almapNN.alm.part.crswap): its own, which it does not remove.
+    const whole = left.filter(([name]) => !/^\.almap\d{2,}\.alm\.part(\.crswap)?$/.test(name));
     for (const [name, digest] of whole) {
       assert.equal(digest, expected.get(name), `${name} is a whole mission`);
     }
