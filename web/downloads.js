@@ -100,10 +100,26 @@ async function stillReadable(file) {
   }
 }
 
+// The splits whose ZIP is being made. Download clicked again meanwhile makes no second ZIP:
+// each holds up to 256 MiB of copies, and the player would get MISSIONS (1).zip besides.
+const making = new Set();
+
 // Saves the ZIP of `shown`, the split shown when Download was clicked ({ file, missions,
 // when }, `when` the time its entries are dated), whatever is split after; stillShown() says
-// whether it is shown yet.
+// whether it is shown yet. A click while that split's ZIP is being made does nothing.
 export async function saveZip(shown, stillShown) {
+  if (making.has(shown)) {
+    return;
+  }
+  making.add(shown);
+  try {
+    await makeZip(shown, stillShown);
+  } finally {
+    making.delete(shown);
+  }
+}
+
+async function makeZip(shown, stillShown) {
   const { file, missions, when } = shown;
   if (!(await stillReadable(file))) {
     return;

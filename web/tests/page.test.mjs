@@ -284,6 +284,59 @@ test("a download saves the split it was clicked for, whatever is split after", a
   assert.deepEqual(await session.errors(), []);
 });
 
+test("Download clicked again while MISSIONS.zip is being made makes one ZIP, not two", async () => {
+  await split(session, () => drop(session, "M7RoneM7Rtwo", "scenario.res"));
+  // Each ZIP begins with a check that the file is still readable, a read of its first byte:
+  // the first is held, and every one counted.
+  await session.evaluate(() => {
+    window.slice = Blob.prototype.slice;
+    window.checks = 0;
+    Blob.prototype.slice = function counted(...range) {
+      const part = window.slice.apply(this, range);
+      if (range[0] === 0 && range[1] === 1) {
+        window.checks += 1;
+        if (window.checks === 1) {
+          const read = part.arrayBuffer.bind(part);
+          part.arrayBuffer = async () => {
+            await new Promise((resolve) => (window.releaseCheck = resolve));
+            return read();
+          };
+        }
+      }
+      return part;
+    };
+  });
+  rmSync(join(session.downloads, "MISSIONS.zip"), { force: true });
+  const checks = await session.evaluate(() => {
+    const download = document.querySelector("#download");
+    download.click();
+    download.click();
+    download.click();
+    return window.checks;
+  });
+  assert.equal(checks, 1);
+  await session.evaluate(() => window.releaseCheck());
+  assert.deepEqual(
+    zipEntries(await session.saved("MISSIONS.zip", 10_000)).map(([name, size]) => [name, size]),
+    [
+      ["MISSIONS/almap01.alm", 9],
+      ["MISSIONS/almap02.alm", 6],
+    ],
+  );
+  // Once it is made, Download makes it again.
+  rmSync(join(session.downloads, "MISSIONS.zip"), { force: true });
+  assert.equal(
+    await session.evaluate(() => {
+      document.querySelector("#download").click();
+      Blob.prototype.slice = window.slice;
+      return window.checks;
+    }),
+    2,
+  );
+  assert.equal(zipEntries(await session.saved("MISSIONS.zip", 10_000)).length, 2);
+  assert.deepEqual(await session.errors(), []);
+});
+
 // Holds back the page's next message to a worker that has `field` (a block for a CRC worker,
 // a file's bytes for the splitter), and those after it to the same worker, until the test
 // calls window["release" + field]().
