@@ -337,9 +337,9 @@ test("Download clicked again while MISSIONS.zip is being made makes one ZIP, not
   assert.deepEqual(await session.errors(), []);
 });
 
-// Holds back the page's next message to a worker that has `field` (a block for a CRC worker,
-// a file's bytes for the splitter), and those after it to the same worker, until the test
-// calls window["release" + field]().
+// Holds back the page's next message to a worker that has `field` (a file's bytes for the
+// splitter), and those after it to the same worker, until the test calls
+// window["release" + field]().
 function holdPost(session, field) {
   return session.evaluate((field) => {
     // Another hold may be put in front of this one, so this one, released, lets all through.
