@@ -118,6 +118,41 @@ TEST(RunsAndSignals, WaitingLineStartsALineOfItsOwnWhereStandardOutputIsToo) {
 }
 
 #ifndef _WIN32
+TEST(RunsAndSignals, LockFileThatNoOneMayWriteIsStillWaitedFor) {
+    // A lock file made immutable or append-only refuses to be opened for writing, even to
+    // root, but opens for reading, and a lock on it keeps runs apart as any other: the run
+    // waits for the other run that holds it, writing nothing, and then goes on.
+    for (const char* flag : {"+i", "+a"}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        const fs::path lock = out / ".tavrelin.lock";
+        writeFile(lock, "");
+        if (!hostShell("chattr " + std::string(flag) + " '" + lock.string() + "' 2>/dev/null")) {
+            GTEST_SKIP() << "this file system has no such flag, or it needs root";
+        }
+        const int held = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0) << flag;
+        ASSERT_EQ(::flock(held, LOCK_EX), 0) << flag;
+        Child::Options options;
+        options.errors = dir.path() / "errors.txt";
+        Child run(kTool, dir.path(), dir.path() / "console.txt", options);
+        const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
+        EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; })) << flag;
+        EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"}) << flag;
+        ::close(held);
+        EXPECT_EQ(run.wait().exitCode, 0) << flag;
+        EXPECT_TRUE(hostShell("chattr -" + std::string(flag + 1) + " '" + lock.string() + "'")) << flag;
+        EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone) << flag;
+        EXPECT_EQ(readFile(options.errors), waiting) << flag;
+        EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << flag;
+        EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo") << flag;
+    }
+}
+#endif
+
+#ifndef _WIN32
 TEST(RunsAndSignals, LockFileReplacedWhileTheRunWaitsIsWaitedForAgain) {
     // The other run holds the lock on X; while this run waits on X, X is removed from the
     // name and a new file there, Y, is locked; then X is let go. A lock on X now holds

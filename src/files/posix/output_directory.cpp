@@ -102,8 +102,10 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         if (!lockFile_.isOpen() && errno == EEXIST) {
             created = false;
             lockFile_.reset(::openat(directory, kLockName, O_RDWR | kLockOpen));
-            if (!lockFile_.isOpen() && errno == EACCES) {
-                // Another user's lock file: a local file system locks it opened for reading.
+            if (!lockFile_.isOpen() && (errno == EACCES || errno == EPERM)) {
+                // Another user's lock file, or one that no one may write (immutable or
+                // append-only, chattr +i or +a): a local file system locks it opened for
+                // reading.
                 lockFile_.reset(::openat(directory, kLockName, O_RDONLY | kLockOpen));
             }
             if (!lockFile_.isOpen() && errno == ENOENT) {
