@@ -76,6 +76,9 @@ function zipOf(file, missions, when) {
     .catch(() => tavrelinZip.blob(file, entries, new Date(when)));
 }
 
+// The page lets go of what it saved a minute after handing it to the browser.
+const HELD_MS = 60_000;
+
 function saveBlob(blob, name) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
@@ -84,7 +87,7 @@ function saveBlob(blob, name) {
   document.body.append(link);
   link.click();
   link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+  setTimeout(() => URL.revokeObjectURL(url), HELD_MS);
 }
 
 // Whether the file can still be read as it was split. A browser that notices a change on
@@ -103,6 +106,11 @@ async function stillReadable(file) {
 // The splits whose ZIP is being made. Download clicked again meanwhile makes no second ZIP:
 // each holds up to 256 MiB of copies, and the player would get MISSIONS (1).zip besides.
 const making = new Set();
+
+// The last ZIP saved ({ shown, zip }), for as long as the page holds it after its last save:
+// Download clicked again for the same split saves it again, not another 256 MiB of copies
+// beside it.
+let lastZip = null;
 
 // Saves the ZIP of `shown`, the split shown when Download was clicked ({ file, missions,
 // when }, `when` the time its entries are dated), whatever is split after; stillShown() says
@@ -125,7 +133,15 @@ async function makeZip(shown, stillShown) {
     return;
   }
   try {
-    saveBlob(await zipOf(file, missions, when), `${MISSIONS}.zip`);
+    const zip = lastZip?.shown === shown ? lastZip.zip : await zipOf(file, missions, when);
+    saveBlob(zip, `${MISSIONS}.zip`);
+    const saved = { shown, zip };
+    lastZip = saved;
+    setTimeout(() => {
+      if (lastZip === saved) {
+        lastZip = null;
+      }
+    }, HELD_MS);
     // Said only beside the missions it holds: beside a later file's, the player would
     // unpack the wrong game's.
     if (stillShown()) {

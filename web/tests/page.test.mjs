@@ -284,13 +284,21 @@ test("a download saves the split it was clicked for, whatever is split after", a
   assert.deepEqual(await session.errors(), []);
 });
 
-test("Download clicked again while MISSIONS.zip is being made makes one ZIP, not two", async () => {
+test("Download clicked again while MISSIONS.zip is being made, or soon after, makes one ZIP", async () => {
   await split(session, () => drop(session, "M7RoneM7Rtwo", "scenario.res"));
-  // Each ZIP begins with a check that the file is still readable, a read of its first byte:
-  // the first is held, and every one counted.
+  // Each save begins with a check that the file is still readable, a read of its first byte:
+  // the first is held, and every one counted; and the ZIPs handed to the browser are kept.
   await session.evaluate(() => {
     window.slice = Blob.prototype.slice;
     window.checks = 0;
+    window.zips = [];
+    window.createURL = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      if (blob.type === "application/zip") {
+        window.zips.push(blob);
+      }
+      return window.createURL.call(URL, blob);
+    };
     Blob.prototype.slice = function counted(...range) {
       const part = window.slice.apply(this, range);
       if (range[0] === 0 && range[1] === 1) {
@@ -323,7 +331,7 @@ test("Download clicked again while MISSIONS.zip is being made makes one ZIP, not
       ["MISSIONS/almap02.alm", 6],
     ],
   );
-  // Once it is made, Download makes it again.
+  // Once it is saved, Download saves it again, whole, without building another beside it.
   rmSync(join(session.downloads, "MISSIONS.zip"), { force: true });
   assert.equal(
     await session.evaluate(() => {
@@ -334,6 +342,13 @@ test("Download clicked again while MISSIONS.zip is being made makes one ZIP, not
     2,
   );
   assert.equal(zipEntries(await session.saved("MISSIONS.zip", 10_000)).length, 2);
+  assert.deepEqual(
+    await session.evaluate(() => {
+      URL.createObjectURL = window.createURL;
+      return [window.zips.length, window.zips[0] === window.zips[1]];
+    }),
+    [2, true],
+  );
   assert.deepEqual(await session.errors(), []);
 });
 
