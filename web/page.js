@@ -91,7 +91,7 @@ function start(splitter) {
     progress(null);
     source(named);
     if (ended.error) {
-      // None of its missions kept, and the page takes the next file with fresh workers.
+      // None of its missions kept, and the page takes the next file with a fresh split worker.
       if (ended.usable) {
         say("verdict", `The split of ${file.name} went wrong inside the page (${ended.error.message ?? ended.error}); nothing of it is kept. Choose the file again.`);
         idle();

@@ -14,16 +14,16 @@ function startWorker(script) {
   });
 }
 
-// The worker, or null where the browser cannot run it (an old browser, or one without
+// The split worker, or null where the browser cannot run it (an old browser, or one without
 // WebAssembly's SIMD).
-async function startWorkers() {
+async function startSplitWorker() {
   try {
     if (typeof WebAssembly !== "object" || typeof Worker !== "function") {
       throw new Error("no WebAssembly or no workers");
     }
     const code = `${document.querySelector("#tavrelin-wasm").textContent}\n${document.querySelector("#split-source").textContent}`;
     const script = URL.createObjectURL(new Blob([code], { type: "text/javascript" }));
-    return { splitter: await startWorker(script) };
+    return await startWorker(script);
   } catch (error) {
     console.warn(String(error));
     return null;
@@ -39,22 +39,22 @@ const failedWorker = (event) => {
 // The page's splitter: split(file) runs the console tool's run on a file, one file at a time.
 // `onText` gets the run's text whenever it comes, that of a failed folder write included.
 export async function startSplitter(onText) {
-  let workers = await startWorkers();
-  if (!workers) {
+  let worker = await startSplitWorker();
+  if (!worker) {
     return null;
   }
-  // The number of the split under way, or of the one that ended last. What the workers say
+  // The number of the split under way, or of the one that ended last. What the worker says
   // goes to the split that waits on them, and what they say of an abandoned split is dropped.
   let number = 0;
   const stale = (data) => data.split !== undefined && data.split !== number;
   let listener = () => {};
   // Abandons the split under way, if any: it gives nothing more.
   let abandon = () => {};
-  // Fresh workers being started, after one went wrong; a split waits for them.
+  // A fresh worker being started, after one went wrong; a split waits for it.
   let restarting = null;
 
   function attach() {
-    workers.splitter.onmessage = ({ data }) => {
+    worker.onmessage = ({ data }) => {
       if (stale(data)) {
         return;
       }
@@ -63,17 +63,17 @@ export async function startSplitter(onText) {
       }
       listener(data);
     };
-    workers.splitter.onerror = (event) => listener(failedWorker(event));
+    worker.onerror = (event) => listener(failedWorker(event));
   }
   attach();
 
-  // After a worker has gone wrong, the workers are made afresh: a WebAssembly that has
-  // stopped on an error stays stopped. False if they could not be.
+  // After the worker has gone wrong, it is made afresh: a WebAssembly that has stopped on an
+  // error stays stopped. False if it could not be.
   async function restart() {
-    workers.splitter.terminate();
-    const fresh = await startWorkers();
+    worker.terminate();
+    const fresh = await startSplitWorker();
     if (fresh) {
-      workers = fresh;
+      worker = fresh;
       attach();
     }
     return fresh !== null;
@@ -84,8 +84,8 @@ export async function startSplitter(onText) {
   // split worker gives them), once every block is back; { abandoned: true } once a newer split
   // has taken its place; or { error } if the worker or the page itself went wrong, which ends
   // the split there.
-  function inWorkers(file, split, onProgress) {
-    const { splitter } = workers;
+  function inWorker(file, split, onProgress) {
+    const splitter = worker;
     return new Promise((resolve) => {
       // Blocks sent to the splitter, and those it has given back.
       let sent = 0;
@@ -175,7 +175,7 @@ export async function startSplitter(onText) {
     // gets how many bytes the splitter has taken so far. Gives { done, headerSize, missions }
     // (a Missions), { abandoned: true } once a newer split has taken its place, { error,
     // usable } if a worker or the page went wrong, none of its missions kept, and usable
-    // whether fresh workers take the next file, or { unusable: true } if none could be made
+    // whether a fresh worker takes the next file, or { unusable: true } if none could be made
     // after a split before it went wrong.
     async split(file, onProgress) {
       abandon();
@@ -186,7 +186,7 @@ export async function startSplitter(onText) {
       if (split !== number) {
         return { abandoned: true };
       }
-      const ended = await inWorkers(file, split, onProgress);
+      const ended = await inWorker(file, split, onProgress);
       if (ended.error) {
         console.warn(String(ended.error));
         restarting = restart();
@@ -200,7 +200,7 @@ export async function startSplitter(onText) {
     },
     // The run says that the missions could not be kept or saved.
     destinationFailed() {
-      workers.splitter.postMessage({ destinationFailed: true });
+      worker.postMessage({ destinationFailed: true });
     },
   };
 }
