@@ -144,7 +144,7 @@ TEST(RunsAndSignals, LockFileThatNoOneMayWriteIsStillWaitedFor) {
         ::close(held);
         EXPECT_EQ(run.wait().exitCode, 0) << flag;
         EXPECT_TRUE(hostShell("chattr -" + std::string(flag + 1) + " '" + lock.string() + "'")) << flag;
-        EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone) << flag;
+        EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner().append(kScanStart).append(kDone)) << flag;
         EXPECT_EQ(readFile(options.errors), waiting) << flag;
         EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << flag;
         EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo") << flag;
@@ -220,7 +220,7 @@ TEST(RunsAndSignals, TemporarySweptBeforeItsWriterLocksItIsLeftToTheSweep) {
         fs::create_directory(out);
         fs::create_directory(out / ".tavrelin.lock");  // no lock: names of the run's own
         const Outcome r = runWithFault(dir.path(), std::string("SWEPT_AT_CREATE=") + sweep);
-        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone) << sweep;
+        EXPECT_EQ(r.console, cp437Banner().append(kScanStart).append(kDone)) << sweep;
         EXPECT_EQ(r.status, 0) << sweep;
         EXPECT_EQ(entries(out), (std::vector<std::string>{".tavrelin.lock", "almap01.alm", "almap02.alm"})) << sweep;
         EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << sweep;
