@@ -1,6 +1,8 @@
 // MISSIONS: where the missions go when it can be had.
 #include "files/output_directory.hpp"
 
+#include <thread>
+
 #include "files/file_error.hpp"
 
 namespace fs = std::filesystem;
@@ -22,6 +24,17 @@ fs::path prepareMissionsDirectory(std::error_code& why) {
         why = std::make_error_code(std::errc::not_a_directory);
     }
     return {};
+}
+
+LockWait::LockWait(const std::function<void()>& waiting)
+    : waiting_(waiting), started_(std::chrono::steady_clock::now()) {}
+
+void LockWait::operator()() {
+    if (!told_ && std::chrono::steady_clock::now() - started_ >= std::chrono::seconds(1)) {
+        told_ = true;
+        waiting_();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 }  // namespace tavrelin

@@ -1,6 +1,7 @@
 // The directory the missions go into: MISSIONS where it can be, held open and locked for the run.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,21 @@ std::filesystem::path prepareMissionsDirectory(std::error_code& why);
 // Makes the directory `path` with the system's own call, so that a refusal is the system's
 // error (on Windows in its words); an entry already there is an error too.
 std::error_code makeDirectory(const std::filesystem::path& path);
+
+// The pause between two looks at a lock that another run holds: 20 ms, with the player told
+// once (`waiting`), when the wait has lasted a second.
+class LockWait {
+public:
+    explicit LockWait(const std::function<void()>& waiting);
+    void operator()();
+    // Whether the player has been told.
+    bool told() const { return told_; }
+
+private:
+    const std::function<void()>& waiting_;
+    std::chrono::steady_clock::time_point started_;
+    bool told_ = false;
+};
 
 // A directory held open for the run. On POSIX every mission file is created, renamed and
 // removed relative to it, so all of them land in the directory that was locked even if the

@@ -69,16 +69,7 @@ std::error_code OutputDirectory::open(const fs::path& path) {
 }
 
 std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point started = Clock::now();
-    bool told = false;
-    const auto wait = [&] {
-        if (!told && Clock::now() - started >= std::chrono::seconds(1)) {
-            told = true;
-            waiting();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
+    LockWait wait{waiting};
     const int directory = directory_.get();
     // A lock on a file that is no longer at the name is tried again: at once the first time
     // (the run that held it removed it as it let go), then after a pause, and at most
@@ -148,7 +139,7 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
                 // Another run holds it: a slip after this wait is that run letting go.
                 slips = 0;
                 wait();
-                if (told) {
+                if (wait.told()) {
                     operation = LOCK_EX;
                 }
                 continue;

@@ -132,15 +132,7 @@ std::error_code OutputDirectory::open(const fs::path& path) {
 
 std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point started = Clock::now();
-    bool told = false;
-    const auto wait = [&] {
-        if (!told && Clock::now() - started >= std::chrono::seconds(1)) {
-            told = true;
-            waiting();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
+    LockWait wait{waiting};
     static const std::wstring lockName = fs::path{kLockName}.native();
     const fs::path name = path_ / kLockName;
     // When the file began to refuse access, if it does: the moment it may last is counted
