@@ -154,10 +154,17 @@ async function write(file, missions, state) {
   const { written, where } = state;
   if (written < missions.count) {
     const were = `${numbers.format(written)} of ${count(missions.count, "mission", "missions")} ${written === 1 ? "was" : "were"}`;
-    return `The write was stopped: ${were} written to ${where}; the others were left as they were.`;
+    return `The write was stopped: ${were} written to ${where}; ${leftAlone(missions.count - written)}.`;
   }
   appendConsole(`Written to ${where}.\n`);
   return `${count(written, "mission was", "missions were")} written to ${where}.`;
+}
+
+// What became of the `unwritten` missions a write did not reach: "the other was left as it
+// was", or "the others were left as they were"; without `verb`, "the other left as it was".
+function leftAlone(unwritten, verb = true) {
+  const [who, was, it] = unwritten === 1 ? ["the other", "was", "it"] : ["the others", "were", "they"];
+  return `${who}${verb ? ` ${was}` : ""} left as ${it} ${was}`;
 }
 
 // The console tool's way, where the browser allows it: the missions (a Missions) of `file` in
@@ -180,7 +187,7 @@ export async function writeFolder(file, missions) {
     const { written, where } = state;
     const what = state.failed ? `Writing ${state.failed.mission.name} into ${where}` : `Writing into ${where}`;
     const of = `of ${count(missions.count, "mission", "missions")}, ${count(written, "was", "were")} written`;
-    const kept = written === 0 ? "nothing was written" : `${of} and the others left as they were`;
+    const kept = written === 0 ? "nothing was written" : `${of} and ${leftAlone(missions.count - written, false)}`;
     sentence = `${what} failed (${error?.name ?? error}); ${kept}.`;
     failed = true;
   }

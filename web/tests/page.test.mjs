@@ -699,7 +699,7 @@ test("a failed folder write leaves each file as it was or a whole mission, and n
         await writeEnded();
         assert.equal(
           await notice(),
-          `Writing almap04.alm into game/MISSIONS failed (${failed}); of 6 missions, 5 were written and the others left as they were.`,
+          `Writing almap04.alm into game/MISSIONS failed (${failed}); of 6 missions, 5 were written and the other left as it was.`,
           what,
         );
         const { "almap04.alm": _, ...others } = missions;
@@ -716,7 +716,7 @@ test("a failed folder write leaves each file as it was or a whole mission, and n
     await writeEnded();
     assert.equal(
       await notice(),
-      "Writing almap02.alm into game/MISSIONS failed (QuotaExceededError); of 6 missions, 5 were written and the others left as they were. " +
+      "Writing almap02.alm into game/MISSIONS failed (QuotaExceededError); of 6 missions, 5 were written and the other left as it was. " +
         `${left} could not be removed; delete it.`,
     );
     await session.screenshot(screenshotPath(`folder-not-removed${noMove ? "-no-move" : ""}`));
@@ -776,7 +776,7 @@ test("Stop keeps the missions written, leaves the others as they were, and split
   assert.deepEqual(await listed(session), [["almap01.alm", 7]]);
   assert.equal(
     await notice(),
-    "Before this file, the write was stopped: 5 of 6 missions were written to game/MISSIONS; the others were left as they were.",
+    "Before this file, the write was stopped: 5 of 6 missions were written to game/MISSIONS; the other was left as it was.",
   );
   assert.deepEqual(await session.errors(), []);
 });
