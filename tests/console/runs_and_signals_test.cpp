@@ -2,6 +2,9 @@
 // locks.
 #include "tool_run.hpp"
 
+#include <fstream>
+#include <optional>
+
 #ifndef _WIN32
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -365,6 +368,25 @@ std::vector<std::string> ownTemporaries(const fs::path& dir, const std::string& 
     return found;
 }
 
+// Whether some process holds a flock on the file at `path`, as the kernel lists it in
+// /proc/locks ("1: FLOCK  ADVISORY  WRITE 4242 fd:01:123456 0 EOF").
+bool flocked(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    std::string inode = std::to_string(status.st_ino);
+    inode.insert(inode.begin(), ':');
+    inode.push_back(' ');
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find(" FLOCK ") != std::string::npos && line.find(inode) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(RunsAndSignals, KilledRunsOwnTemporariesGoAndLiveOnesStay) {
     // Runs without the lock (a directory stands at its name) write under names of their
     // own. One is stopped part way, another is killed part way, and then a third run comes:
@@ -385,10 +407,28 @@ TEST(RunsAndSignals, KilledRunsOwnTemporariesGoAndLiveOnesStay) {
         fs::create_directory(out / ".tavrelin.lock");
         constexpr std::uintmax_t kZeros = std::uintmax_t{128} << 20;
         writeSparseInput(dir.path() / "scenario.res", kZeros);
-        Child stopped(kTool, dir.path(), dir.path() / "stopped.txt");
-        ASSERT_TRUE(eventually([&] { return ownTemporaries(out, "almap02.alm").size() == 1; })) << what;
-        ASSERT_TRUE(stopped.stop()) << what;
-        const std::vector<std::string> live = ownTemporaries(out, "almap02.alm");
+        // Stopped while it writes its second mission, holding its temporary locked. On a
+        // loaded machine the stop may land before it has locked the file it has just made
+        // (which a sweep may then rightly take for a killed run's) or after it has written the
+        // whole mission; it is then let finish, its missions are removed, and it is started
+        // again.
+        std::optional<Child> stopped;
+        std::vector<std::string> live;
+        const auto held = [&] { return live.size() == 1 && flocked(out / live.front()); };
+        for (int tries = 0; tries < 10 && !held(); ++tries) {
+            stopped.emplace(kTool, dir.path(), dir.path() / "stopped.txt");
+            ASSERT_TRUE(eventually([&] { return ownTemporaries(out, "almap02.alm").size() == 1; })) << what;
+            ASSERT_TRUE(stopped->stop()) << what;
+            live = ownTemporaries(out, "almap02.alm");
+            if (!held()) {
+                stopped->kill(SIGCONT);
+                EXPECT_EQ(stopped->wait().exitCode, 0) << what;
+                for (const char* name : {"almap01.alm", "almap02.alm", "almap03.alm"}) {
+                    fs::remove(out / name);
+                }
+            }
+        }
+        ASSERT_TRUE(held()) << what;
 
         replaceInput(dir.path(), [](const fs::path& input) { writeSparseInput(input, std::uintmax_t{3} << 30); });
         {
@@ -409,8 +449,8 @@ TEST(RunsAndSignals, KilledRunsOwnTemporariesGoAndLiveOnesStay) {
         EXPECT_EQ(r.status, 0) << what;
         EXPECT_EQ(ownTemporaries(out, "almap02.alm"), live) << what;
 
-        stopped.kill(SIGCONT);
-        EXPECT_EQ(stopped.wait().exitCode, 0) << what;
+        stopped->kill(SIGCONT);
+        EXPECT_EQ(stopped->wait().exitCode, 0) << what;
         if (!locked) {
             fs::remove(out / ".tavrelin.lock");
         }
