@@ -66,10 +66,7 @@ function chunkInWorker(file, chunk) {
 // there are none or they may not read the file (WebKit's may not read a file chosen in a page
 // opened from disk), in the page.
 function zipOf(file, missions, when) {
-  const entries = Array.from({ length: missions.count }, (_, index) => {
-    const mission = missions.at(index);
-    return { ...mission, name: `${MISSIONS}/${mission.name}` };
-  });
+  const entries = tavrelinZip.inFolder(missions.list, MISSIONS);
   const build = (chunk) => chunkInWorker(file, chunk);
   return tavrelinZip
     .blob(file, entries, new Date(when), { build })

@@ -10,35 +10,6 @@ globalThis.tavrelinZip = (() => {
   const MAX_32 = 0xffffffff;
   const encoder = new TextEncoder();
 
-  // Little-endian fields, written in order.
-  class Fields {
-    constructor(size) {
-      this.bytes = new Uint8Array(size);
-      this.view = new DataView(this.bytes.buffer);
-      this.at = 0;
-    }
-    u16(value) {
-      this.view.setUint16(this.at, value, true);
-      this.at += 2;
-      return this;
-    }
-    u32(value) {
-      this.view.setUint32(this.at, value, true);
-      this.at += 4;
-      return this;
-    }
-    u64(value) {
-      this.view.setBigUint64(this.at, BigInt(value), true);
-      this.at += 8;
-      return this;
-    }
-    raw(bytes) {
-      this.bytes.set(bytes, this.at);
-      this.at += bytes.length;
-      return this;
-    }
-  }
-
   // MS-DOS time and date, in local time as ZIP tools show them; 1980 is the earliest.
   function dosTime(date) {
     const year = Math.max(date.getFullYear(), 1980);
@@ -48,182 +19,291 @@ globalThis.tavrelinZip = (() => {
     };
   }
 
-  // A ZIP built an entry at a time ({ name, start, end, crc }: bytes start..end of `file`);
-  // finish() gives its parts, for new Blob(parts).
-  function writer(file, when = new Date()) {
-    const { time, date } = dosTime(when);
-    const result = [];
-    const central = [];
-    let offset = 0;
-    function add(entry) {
-      const name = encoder.encode(entry.name);
-      const size = entry.end - entry.start;
-      const bigSize = size >= MAX_32;
-      const bigOffset = offset >= MAX_32;
-      const version = bigSize || bigOffset ? 45 : 20;
-      const common = (fields) =>
-        fields
-          .u16(version)
-          .u16(0)
-          .u16(0)
-          .u16(time)
-          .u16(date)
-          .u32(entry.crc >>> 0)
-          .u32(bigSize ? MAX_32 : size)
-          .u32(bigSize ? MAX_32 : size)
-          .u16(name.length);
-
-      const localExtra = bigSize ? 20 : 0;
-      const local = new Fields(30 + name.length + localExtra).u32(0x04034b50);
-      common(local).u16(localExtra).raw(name);
-      if (bigSize) {
-        local.u16(0x0001).u16(16).u64(size).u64(size);
-      }
-      result.push(local.bytes, file.slice(entry.start, entry.end));
-
-      const centralExtra = (bigSize ? 16 : 0) + (bigOffset ? 8 : 0);
-      const record = new Fields(46 + name.length + (centralExtra > 0 ? 4 + centralExtra : 0));
-      common(record.u32(0x02014b50).u16(45))
-        .u16(centralExtra > 0 ? 4 + centralExtra : 0)
-        .u16(0)
-        .u16(0)
-        .u16(0)
-        .u32(0)
-        .u32(bigOffset ? MAX_32 : offset)
-        .raw(name);
-      if (centralExtra > 0) {
-        record.u16(0x0001).u16(centralExtra);
-        if (bigSize) {
-          record.u64(size).u64(size);
-        }
-        if (bigOffset) {
-          record.u64(offset);
-        }
-      }
-      central.push(record.bytes);
-      offset += local.bytes.length + size;
-    }
-
-    function finish() {
-      const centralSize = central.reduce((sum, record) => sum + record.length, 0);
-      const count = central.length;
-      const zip64 = count >= MAX_16 || centralSize >= MAX_32 || offset >= MAX_32;
-      const parts = [...result, ...central];
-      if (zip64) {
-        const end64 = new Fields(56 + 20)
-          .u32(0x06064b50)
-          .u64(44)
-          .u16(45)
-          .u16(45)
-          .u32(0)
-          .u32(0)
-          .u64(count)
-          .u64(count)
-          .u64(centralSize)
-          .u64(offset);
-        end64.u32(0x07064b50).u32(0).u64(offset + centralSize).u32(1);
-        parts.push(end64.bytes);
-      }
-      const end = new Fields(22)
-        .u32(0x06054b50)
-        .u16(0)
-        .u16(0)
-        .u16(zip64 ? MAX_16 : count)
-        .u16(zip64 ? MAX_16 : count)
-        .u32(zip64 ? MAX_32 : centralSize)
-        .u32(zip64 ? MAX_32 : offset)
-        .u16(0);
-      parts.push(end.bytes);
-      return parts;
-    }
-
-    return { add, finish };
+  // The entries of a ZIP as a few numbers each, the shape the split gives its missions in:
+  // { count, starts, ends, crcs, names, nameEnds }, entry i being bytes starts[i]..ends[i] of
+  // the file, named by names' bytes nameEnds[i - 1]..nameEnds[i]. Thousands of missions then
+  // cost no object each: 50,000 as objects took Chromium half a second to lay out.
+  function list(entries) {
+    const names = entries.map((entry) => encoder.encode(entry.name));
+    const nameEnds = new Uint32Array(names.length);
+    const all = new Uint8Array(names.reduce((sum, name) => sum + name.length, 0));
+    let at = 0;
+    names.forEach((name, i) => {
+      all.set(name, at);
+      at += name.length;
+      nameEnds[i] = at;
+    });
+    return {
+      count: entries.length,
+      starts: Float64Array.from(entries, (entry) => entry.start),
+      ends: Float64Array.from(entries, (entry) => entry.end),
+      crcs: Uint32Array.from(entries, (entry) => entry.crc >>> 0),
+      names: all,
+      nameEnds,
+    };
   }
 
-  // The parts of the ZIP of `entries`, all at once.
+  // `entries` (a list) with each name put in `folder`.
+  function inFolder(entries, folder) {
+    const prefix = encoder.encode(`${folder}/`);
+    const names = new Uint8Array(entries.names.length + entries.count * prefix.length);
+    const nameEnds = new Uint32Array(entries.count);
+    let at = 0;
+    for (let i = 0; i < entries.count; i++) {
+      names.set(prefix, at);
+      names.set(entries.names.subarray(i === 0 ? 0 : entries.nameEnds[i - 1], entries.nameEnds[i]), at + prefix.length);
+      at += prefix.length + entries.nameEnds[i] - (i === 0 ? 0 : entries.nameEnds[i - 1]);
+      nameEnds[i] = at;
+    }
+    return { ...entries, names, nameEnds };
+  }
+
+  // Entries first..first+count-1 of `entries` (count at least 1) as a list of their own.
+  function sublist(entries, first, count) {
+    const nameStart = first === 0 ? 0 : entries.nameEnds[first - 1];
+    return {
+      count,
+      starts: Float64Array.from(entries.starts.slice(first, first + count)),
+      ends: Float64Array.from(entries.ends.slice(first, first + count)),
+      crcs: Uint32Array.from(entries.crcs.slice(first, first + count)),
+      names: entries.names.slice(nameStart, entries.nameEnds[first + count - 1]),
+      nameEnds: Uint32Array.from(entries.nameEnds.slice(first, first + count), (end) => end - nameStart),
+    };
+  }
+
+  const nameStart = (entries, i) => (i === 0 ? 0 : entries.nameEnds[i - 1]);
+  const nameLength = (entries, i) => entries.nameEnds[i] - nameStart(entries, i);
+  const sizeOf = (entries, i) => entries.ends[i] - entries.starts[i];
+
+  // The size of entry i's local header.
+  const localSize = (entries, i) => 30 + nameLength(entries, i) + (sizeOf(entries, i) >= MAX_32 ? 20 : 0);
+
+  // The fields the local header and the central record share, from "version needed" on.
+  function common(view, at, entries, i, version, stamp) {
+    const size = sizeOf(entries, i);
+    const bigSize = size >= MAX_32;
+    view.setUint16(at, version, true);
+    view.setUint16(at + 2, 0, true);
+    view.setUint16(at + 4, 0, true);
+    view.setUint16(at + 6, stamp.time, true);
+    view.setUint16(at + 8, stamp.date, true);
+    view.setUint32(at + 10, entries.crcs[i] >>> 0, true);
+    view.setUint32(at + 14, bigSize ? MAX_32 : size, true);
+    view.setUint32(at + 18, bigSize ? MAX_32 : size, true);
+    view.setUint16(at + 22, nameLength(entries, i), true);
+    return at + 24;
+  }
+
+  function name(bytes, at, entries, i) {
+    bytes.set(entries.names.subarray(nameStart(entries, i), entries.nameEnds[i]), at);
+    return at + nameLength(entries, i);
+  }
+
+  // Writes entry i's local header at `at` of `bytes` (`view` over the same), the entry itself
+  // starting at `offset` of the ZIP; gives where the header ends.
+  function writeLocal(bytes, view, at, entries, i, offset, stamp) {
+    const size = sizeOf(entries, i);
+    const bigSize = size >= MAX_32;
+    view.setUint32(at, 0x04034b50, true);
+    at = common(view, at + 4, entries, i, bigSize || offset >= MAX_32 ? 45 : 20, stamp);
+    view.setUint16(at, bigSize ? 20 : 0, true);
+    at = name(bytes, at + 2, entries, i);
+    if (bigSize) {
+      view.setUint16(at, 0x0001, true);
+      view.setUint16(at + 2, 16, true);
+      view.setBigUint64(at + 4, BigInt(size), true);
+      view.setBigUint64(at + 12, BigInt(size), true);
+      at += 20;
+    }
+    return at;
+  }
+
+  // Entry i's local header on its own.
+  function localHeader(entries, i, offset, stamp) {
+    const bytes = new Uint8Array(localSize(entries, i));
+    writeLocal(bytes, new DataView(bytes.buffer), 0, entries, i, offset, stamp);
+    return bytes;
+  }
+
+  // Where each entry's local header starts in the ZIP, and where the last entry ends.
+  function offsets(entries) {
+    const at = new Float64Array(entries.count);
+    let offset = 0;
+    for (let i = 0; i < entries.count; i++) {
+      at[i] = offset;
+      offset += localSize(entries, i) + sizeOf(entries, i);
+    }
+    return { at, end: offset };
+  }
+
+  // The central directory and the end records, in one piece.
+  function directory(entries, laid, stamp) {
+    const { count } = entries;
+    const extra = (i) => (sizeOf(entries, i) >= MAX_32 ? 16 : 0) + (laid.at[i] >= MAX_32 ? 8 : 0);
+    let centralSize = 0;
+    for (let i = 0; i < count; i++) {
+      centralSize += 46 + nameLength(entries, i) + (extra(i) > 0 ? 4 + extra(i) : 0);
+    }
+    const offset = laid.end;
+    const zip64 = count >= MAX_16 || centralSize >= MAX_32 || offset >= MAX_32;
+    const bytes = new Uint8Array(centralSize + (zip64 ? 76 : 0) + 22);
+    const view = new DataView(bytes.buffer);
+    let at = 0;
+    for (let i = 0; i < count; i++) {
+      const size = sizeOf(entries, i);
+      const bigSize = size >= MAX_32;
+      const bigOffset = laid.at[i] >= MAX_32;
+      const more = extra(i);
+      view.setUint32(at, 0x02014b50, true);
+      view.setUint16(at + 4, 45, true);
+      at = common(view, at + 6, entries, i, bigSize || bigOffset ? 45 : 20, stamp);
+      view.setUint16(at, more > 0 ? 4 + more : 0, true);
+      // Comment length, disk, internal and external attributes: none.
+      view.setUint16(at + 2, 0, true);
+      view.setUint16(at + 4, 0, true);
+      view.setUint16(at + 6, 0, true);
+      view.setUint32(at + 8, 0, true);
+      view.setUint32(at + 12, bigOffset ? MAX_32 : laid.at[i], true);
+      at = name(bytes, at + 16, entries, i);
+      if (more > 0) {
+        view.setUint16(at, 0x0001, true);
+        view.setUint16(at + 2, more, true);
+        at += 4;
+        if (bigSize) {
+          view.setBigUint64(at, BigInt(size), true);
+          view.setBigUint64(at + 8, BigInt(size), true);
+          at += 16;
+        }
+        if (bigOffset) {
+          view.setBigUint64(at, BigInt(laid.at[i]), true);
+          at += 8;
+        }
+      }
+    }
+    if (zip64) {
+      view.setUint32(at, 0x06064b50, true);
+      view.setBigUint64(at + 4, 44n, true);
+      view.setUint16(at + 12, 45, true);
+      view.setUint16(at + 14, 45, true);
+      view.setUint32(at + 16, 0, true);
+      view.setUint32(at + 20, 0, true);
+      view.setBigUint64(at + 24, BigInt(count), true);
+      view.setBigUint64(at + 32, BigInt(count), true);
+      view.setBigUint64(at + 40, BigInt(centralSize), true);
+      view.setBigUint64(at + 48, BigInt(offset), true);
+      view.setUint32(at + 56, 0x07064b50, true);
+      view.setUint32(at + 60, 0, true);
+      view.setBigUint64(at + 64, BigInt(offset + centralSize), true);
+      view.setUint32(at + 72, 1, true);
+      at += 76;
+    }
+    view.setUint32(at, 0x06054b50, true);
+    view.setUint16(at + 4, 0, true);
+    view.setUint16(at + 6, 0, true);
+    view.setUint16(at + 8, zip64 ? MAX_16 : count, true);
+    view.setUint16(at + 10, zip64 ? MAX_16 : count, true);
+    view.setUint32(at + 12, zip64 ? MAX_32 : centralSize, true);
+    view.setUint32(at + 16, zip64 ? MAX_32 : offset, true);
+    view.setUint16(at + 20, 0, true);
+    return bytes;
+  }
+
+  // The parts of the ZIP of `entries` (a list, or an array of { name, start, end, crc }) of
+  // `file`, for new Blob(parts): each entry's local header, its slice of the file, and at the
+  // end the central directory.
   function parts(file, entries, when) {
-    const zip = writer(file, when);
-    entries.forEach(zip.add);
-    return zip.finish();
+    const entryList = Array.isArray(entries) ? list(entries) : entries;
+    const stamp = dosTime(when);
+    const laid = offsets(entryList);
+    const result = [];
+    for (let i = 0; i < entryList.count; i++) {
+      result.push(localHeader(entryList, i, laid.at[i], stamp), file.slice(entryList.starts[i], entryList.ends[i]));
+    }
+    result.push(directory(entryList, laid, stamp));
+    return result;
   }
 
   // Chromium's and Firefox's saves cost about 0.2 ms per slice of a file in the Blob saved,
   // whatever its size: 50,000 missions as slices took 36 s to save in Chromium, where the file
   // alone took 0.2 s. So consecutive missions smaller than SMALL are read and copied, headers
   // and bytes, into chunks of memory of up to CHUNK bytes, READS at a time; a larger mission
-  // stays a slice. What the save holds in memory is then the small missions' bytes, kept by
-  // the browser for as long as the ZIP's Blob lives (a larger mission costs nothing); the
-  // chunks being built add READS x 2 x CHUNK.
+  // stays a slice. What the save holds in memory is then the small missions and their headers,
+  // kept by the browser for as long as the ZIP's Blob lives (a larger mission costs nothing);
+  // the chunks being built add READS x 2 x CHUNK. Chromium makes a Blob of memory in about
+  // 4 ms whatever its size up to tens of MiB, so 32 MiB chunks made 200 MB of ZIP faster than
+  // 8 MiB ones.
   //
   // Chromium saves no Blob that holds more than some hundreds of MiB of memory (one of 512 MiB
   // never appeared in the download folder, and no error said so), so at most COPIED bytes of a
   // ZIP are copies; past them every mission is a slice, and the save slower.
   const SMALL = 1 << 20;
-  const CHUNK = 8 << 20;
+  const CHUNK = 32 << 20;
   const READS = 4;
   const COPIED = 256 << 20;
 
-  // One chunk's Blob: its headers, and its missions' bytes read from `file` in one slice.
-  // `chunk` is { parts, size, start, end }, its parts headers (Uint8Array) and ranges of the
-  // file ({ start, end }), which lie in start..end.
-  async function chunkBlob(file, { parts: inside, size, start, end }) {
+  // One chunk's Blob: its entries' headers and bytes, read from `file` in one slice. `chunk` is
+  // { entries, offset, start, end, size, stamp }: a list of consecutive entries, the first
+  // starting at `offset` of the ZIP, their bytes lying in start..end of the file, `size` bytes
+  // of ZIP in all.
+  async function chunkBlob(file, { entries, offset, start, end, size, stamp }) {
     const bytes = start < end ? new Uint8Array(await file.slice(start, end).arrayBuffer()) : new Uint8Array(0);
     if (bytes.length !== Math.max(end - start, 0)) {
       throw new DOMException("the file ended before its size", "NotReadableError");
     }
     const out = new Uint8Array(size);
+    const view = new DataView(out.buffer);
     let at = 0;
-    for (const part of inside) {
-      const piece = part instanceof Uint8Array ? part : bytes.subarray(part.start - start, part.end - start);
-      out.set(piece, at);
-      at += piece.length;
+    for (let i = 0; i < entries.count; i++) {
+      at = writeLocal(out, view, at, entries, i, offset + at, stamp);
+      out.set(bytes.subarray(entries.starts[i] - start, entries.ends[i] - start), at);
+      at += sizeOf(entries, i);
     }
     return new Blob([out]);
   }
 
-  // The ZIP of `entries` as one Blob; rejects if the file can no longer be read. `build` makes
-  // each chunk's Blob (by default chunkBlob(file, chunk)), READS at a time.
+  // The ZIP of `entries` (a list) as one Blob; rejects if the file can no longer be read.
+  // `build` makes each chunk's Blob (by default chunkBlob(file, chunk)), READS at a time.
   async function blob(file, entries, when, { small = SMALL, chunk = CHUNK, copied = COPIED, build = (inside) => chunkBlob(file, inside) } = {}) {
-    // The ranges of the file, each where its slice goes among the parts.
-    const ranges = { slice: (start, end) => ({ start, end, size: end - start }) };
-    const laid = parts(ranges, entries, when);
+    const stamp = dosTime(when);
+    const laid = offsets(entries);
     const pieces = [];
     const chunks = [];
     let open = null;
     let left = copied;
-    for (const part of laid) {
-      const range = part instanceof Uint8Array ? null : part;
-      if (range && (range.size >= small || range.size > left)) {
-        open = null;
-        // A small mission that no longer fits ends the copies: the rest are slices.
-        left = range.size >= small ? left : 0;
-        pieces.push(file.slice(range.start, range.end));
-        continue;
-      }
-      // Past the copies, headers and the records at the end go in as they are.
-      if (!range && left === 0) {
-        pieces.push(part);
-        continue;
-      }
-      left -= range ? range.size : 0;
-      // A chunk ends only before a header, so that each header goes with the bytes after it.
-      const size = range ? range.size : part.length;
-      if (!open || (!range && open.size + size > chunk)) {
-        open = { parts: [], size: 0, start: Infinity, end: 0, at: pieces.length };
+    const close = () => {
+      if (open) {
         chunks.push(open);
         pieces.push(null);
+        open = null;
       }
-      open.parts.push(part);
-      open.size += size;
-      if (range) {
-        open.start = Math.min(open.start, range.start);
-        open.end = Math.max(open.end, range.end);
+    };
+    for (let i = 0; i < entries.count; i++) {
+      const size = sizeOf(entries, i);
+      const whole = localSize(entries, i) + size;
+      if (size >= small || whole > left) {
+        close();
+        // A small mission that no longer fits ends the copies: the rest are slices.
+        left = size >= small ? left : 0;
+        pieces.push(localHeader(entries, i, laid.at[i], stamp), file.slice(entries.starts[i], entries.ends[i]));
+        continue;
       }
+      left -= whole;
+      if (open && open.size + whole > chunk) {
+        close();
+      }
+      open ??= { first: i, count: 0, size: 0, start: Infinity, end: 0, at: pieces.length };
+      open.count += 1;
+      open.size += whole;
+      open.start = Math.min(open.start, entries.starts[i]);
+      open.end = Math.max(open.end, entries.ends[i]);
     }
+    close();
+    pieces.push(directory(entries, laid, stamp));
     let next = 0;
     const reader = async () => {
       while (next < chunks.length) {
-        const { at, ...inside } = chunks[next++];
+        const { at, first, count, size, start, end } = chunks[next++];
+        const inside = { entries: sublist(entries, first, count), offset: laid.at[first], start, end, size, stamp };
         pieces[at] = await build(inside);
       }
     };
@@ -231,5 +311,5 @@ globalThis.tavrelinZip = (() => {
     return new Blob(pieces, { type: "application/zip" });
   }
 
-  return { writer, parts, blob, chunkBlob };
+  return { list, inFolder, parts, blob, chunkBlob };
 })();

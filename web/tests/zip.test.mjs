@@ -7,7 +7,7 @@ import { test } from "node:test";
 import { python, scratch } from "./browser.mjs";
 import "../zip.js";
 
-const { blob, parts } = globalThis.tavrelinZip;
+const { blob, list, parts } = globalThis.tavrelinZip;
 
 // Writes the ZIP of `entries` as a sparse file: the headers where they go, and holes for the
 // missions' bytes, which is what a resource file of zeros gives them.
@@ -106,7 +106,7 @@ test("the ZIP built in chunks of memory holds the same bytes as the ZIP of slice
     [1 << 20, 8 << 20, 0],
   ]) {
     const built = [];
-    const zip = await blob(file, entries, when, {
+    const zip = await blob(file, list(entries), when, {
       small,
       chunk,
       copied,
@@ -118,14 +118,15 @@ test("the ZIP built in chunks of memory holds the same bytes as the ZIP of slice
     const what = `small ${small}, chunk ${chunk}, copied ${copied}`;
     assert.ok((await bytes(zip)).equals(expected), what);
     assert.ok(built.every((inside) => inside.end - inside.start <= Math.max(chunk, small) + 3), what);
-    const copies = built.flatMap((inside) => inside.parts.filter((part) => !(part instanceof Uint8Array)));
-    assert.ok(copies.reduce((sum, range) => sum + range.size, 0) <= copied, what);
+    // What is copied, headers and bytes, stays within its limit.
+    assert.ok(built.reduce((sum, inside) => sum + inside.size, 0) <= copied, what);
+    const copies = built.flatMap(({ entries: { starts, ends } }) => Array.from(starts, (start, i) => ends[i] - start));
     // Where they all fit, every small mission is copied, those after a large one too.
     const smaller = entries.filter((entry) => entry.end - entry.start < small);
-    if (smaller.reduce((sum, entry) => sum + entry.end - entry.start, 0) <= copied) {
+    if (smaller.reduce((sum, entry) => sum + 30 + entry.name.length + entry.end - entry.start, 0) <= copied) {
       assert.equal(copies.length, smaller.length, what);
     }
   }
   // A file that ends before a mission's end, as one that shrank after its split, fails.
-  await assert.rejects(blob(file.slice(0, 60_000), entries, when), { name: "NotReadableError" });
+  await assert.rejects(blob(file.slice(0, 60_000), list(entries), when), { name: "NotReadableError" });
 });
