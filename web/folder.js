@@ -1,7 +1,7 @@
 // The folder write: the missions straight into the MISSIONS folder of the game directory the player chooses, where the browser has a folder picker.
 import { appendConsole, progress, say, show } from "./view.js";
 import { writeMission } from "./mission_write.js";
-import { count, MISSIONS, numbers, sameName } from "./words.js";
+import { count, MISSIONS, numbers, reason, sameName } from "./words.js";
 
 const $ = (selector) => document.querySelector(selector);
 const stopWrite = $("#stop-write");
@@ -188,7 +188,7 @@ export async function writeFolder(file, missions) {
     const what = state.failed ? `Writing ${state.failed.mission.name} into ${where}` : `Writing into ${where}`;
     const of = `of ${count(missions.count, "mission", "missions")}, ${count(written, "was", "were")} written`;
     const kept = written === 0 ? "nothing was written" : `${of} and ${leftAlone(missions.count - written, false)}`;
-    sentence = `${what} failed (${error?.name ?? error}); ${kept}.`;
+    sentence = `${what} failed: ${reason(error)}; ${kept}.`;
     failed = true;
   }
   if (state.left.length > 0) {

@@ -103,7 +103,7 @@ function start(splitter) {
       return;
     }
     const { done, headerSize, missions } = ended;
-    shown = { file, missions, when };
+    shown = { file, missions, when, failureSaid: false };
     const listed = listMissions(missions);
     if (done) {
       if (missions.count === 0) {
@@ -132,12 +132,15 @@ function start(splitter) {
     if (busy || !shown) {
       return;
     }
-    const { file, missions } = shown;
+    const written = shown;
+    const { file, missions } = written;
     busy = "folder";
     writeStarted();
     const { sentence, failed, focusBack } = await writeFolder(file, missions);
-    // The run says it too, unless a file chosen meanwhile is about to take the console.
-    if (failed && !waiting) {
+    // The run says it too, once however many of its writes fail, unless a file chosen
+    // meanwhile is about to take the console.
+    if (failed && !waiting && !written.failureSaid) {
+      written.failureSaid = true;
       splitter.destinationFailed();
     }
     idle();

@@ -15,3 +15,17 @@ export const isScenario = (name) => /^scenario(?: ?\(\d+\)|[- ]\d+)?\.res$/.test
 
 // The folder the game looks for its missions in, beside scenario.res; the ZIP holds it too.
 export const MISSIONS = "MISSIONS";
+
+// What went wrong, in a player's words, from the name of the error the browser gave.
+const reasons = {
+  QuotaExceededError: "the disk is full",
+  NotAllowedError: "the browser did not allow it",
+  SecurityError: "the browser did not allow it",
+  NotFoundError: "the folder or a file in it was moved or deleted meanwhile",
+  NoModificationAllowedError: "a file there is read-only or in use",
+  InvalidModificationError: "a file there changed while it was written",
+  InvalidStateError: "a file there changed while it was written",
+  TypeMismatchError: "a folder is where a mission file goes",
+  NotReadableError: "the chosen file could not be read again",
+};
+export const reason = (error) => reasons[error?.name] ?? `the browser said ${error?.name ?? error}`;

@@ -687,10 +687,10 @@ test("a failed folder write leaves each file as it was or a whole mission, and n
   // move() and then, as in an older Chromium, without.
   for (const noMove of [false, true]) {
     for (const [step, failed] of [
-      ["open", "NotAllowedError"],
-      ["write", "QuotaExceededError"],
-      ["close", "InvalidStateError"],
-      ...(noMove ? [] : [["move", "NoModificationAllowedError"]]),
+      ["open", "the browser did not allow it"],
+      ["write", "the disk is full"],
+      ["close", "a file there changed while it was written"],
+      ...(noMove ? [] : [["move", "a file there is read-only or in use"]]),
     ]) {
       for (const before of [{}, { "almap04.alm": "old four", "notes.txt": "mine" }]) {
         const what = `${step}, ${Object.keys(before).length > 0 ? "replacing" : "new"}${noMove ? ", no move()" : ""}`;
@@ -699,14 +699,16 @@ test("a failed folder write leaves each file as it was or a whole mission, and n
         await writeEnded();
         assert.equal(
           await notice(),
-          `Writing almap04.alm into game/MISSIONS failed (${failed}); of 6 missions, 5 were written and the other left as it was.`,
+          `Writing almap04.alm into game/MISSIONS failed: ${failed}; of 6 missions, 5 were written and the other left as it was.`,
           what,
         );
         const { "almap04.alm": _, ...others } = missions;
         assert.deepEqual((await folderTree(session)).MISSIONS, { ...others, ...before }, what);
       }
     }
+    // The split's run says it once, however many of its writes fail.
     assert.match(await consoleText(session), /\n\nDestination file can not be created\. Terminating\.\.\.\n$/);
+    assert.equal((await consoleText(session)).split("Destination file can not be created").length, 2);
 
     // A file the write made that cannot be removed is named, to be deleted: the temporary one,
     // or, without move(), the mission's own, made empty.
@@ -716,7 +718,7 @@ test("a failed folder write leaves each file as it was or a whole mission, and n
     await writeEnded();
     assert.equal(
       await notice(),
-      "Writing almap02.alm into game/MISSIONS failed (QuotaExceededError); of 6 missions, 5 were written and the other left as it was. " +
+      "Writing almap02.alm into game/MISSIONS failed: the disk is full; of 6 missions, 5 were written and the other left as it was. " +
         `${left} could not be removed; delete it.`,
     );
     await session.screenshot(screenshotPath(`folder-not-removed${noMove ? "-no-move" : ""}`));
