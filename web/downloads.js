@@ -1,7 +1,7 @@
 // The downloads: MISSIONS.zip of a split's missions, or one mission on its own.
 /* global tavrelinZip */
 import { say } from "./view.js";
-import { MISSIONS } from "./words.js";
+import { MISSIONS, reason } from "./words.js";
 
 // MISSIONS.zip is built when Download is clicked, its chunks of small missions read and copied
 // (see zip.js) in workers where the browser allows them: in Chromium a worker's reads go no
@@ -130,7 +130,14 @@ async function makeZip(shown, stillShown) {
     return;
   }
   try {
-    const zip = lastZip?.shown === shown ? lastZip.zip : await zipOf(file, missions, when);
+    let zip = lastZip?.shown === shown ? lastZip.zip : null;
+    if (!zip) {
+      // Making it takes a second or two for a file of hundreds of MB.
+      if (stillShown()) {
+        say("notice", `Making ${MISSIONS}.zip…`);
+      }
+      zip = await zipOf(file, missions, when);
+    }
     saveBlob(zip, `${MISSIONS}.zip`);
     const saved = { shown, zip };
     lastZip = saved;
@@ -149,7 +156,7 @@ async function makeZip(shown, stillShown) {
     }
   } catch (error) {
     console.warn(String(error));
-    say("notice", `${MISSIONS}.zip could not be made (${error.name ?? error}); choose ${file.name} again.`);
+    say("notice", `${MISSIONS}.zip could not be made: ${reason(error)}; choose ${file.name} again.`);
   }
 }
 
