@@ -193,7 +193,14 @@ test("after Download a sentence says where MISSIONS.zip goes; a file not called 
     await beforeFirst(),
     "The first 5 bytes of setup.exe come before the mission. They belong to no mission and are not saved.",
   );
+  await session.evaluate(() => {
+    window.notices = [];
+    const line = document.querySelector("#notice");
+    new MutationObserver(() => window.notices.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+  });
   assert.deepEqual(await downloadZip(session), [["MISSIONS/almap01.alm", 6, sha256(Buffer.from("M7Rone"))]]);
+  // The page says it is making the ZIP until it is handed over.
+  assert.equal((await session.evaluate(() => window.notices))[0], "Making MISSIONS.zip…");
   // Exactly what to choose: Explorer's Extract All would unpack into MISSIONS\MISSIONS.
   assert.equal(
     await text(session, "#status #notice"),
