@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Times the offline page against the native tool and against the engine's own save; prints ratios.
 //
-//   node bench/page_speed.mjs [--runs N] [--engine chromium|firefox|webkit] [--missions N,N] [--ways]
+//   node bench/page_speed.mjs [--runs N] [--engine chromium|firefox|webkit] [--missions N,N] [--ways] [--memory]
 //
 // Needs the web build (cmake --workflow --preset web), which also builds the native tool it
 // compares with, and the browser. Both read the same 200 MB file from /dev/shm (page cache),
@@ -24,7 +24,8 @@
 // found for the engine to hand a local file's bytes to the page, doing nothing with them (its
 // stream with its own and with a reader's buffers, slices of 4 to 16 MiB one or four at a
 // time, on the page's thread and in a worker where the engine lets a worker read the file),
-// the split's own floor. Each figure is the median of its runs.
+// the split's own floor. With --memory, as many more rounds of the page's whole job find what
+// the browser grows by during it. Each figure is the median of its runs.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -57,7 +58,7 @@ for (const name of ["TAVRELIN_PAGE", "TAVRELIN_NATIVE", "TAVRELIN_MAKE_SCENARIO"
     process.exit(1);
   }
 }
-const { openPage, split, waitFor } = await import("../web/tests/browser.mjs");
+const { openPage, treeMemory, waitFor } = await import("../web/tests/browser.mjs");
 
 const runs = Number(option("--runs", 7));
 const PAUSE_MS = 1000;
@@ -300,9 +301,23 @@ try {
       await saved(name, size);
       return Number(process.hrtime.bigint() - start) / 1e6;
     };
-    const runPage = async () => {
+    // The page's whole job; with `sampled`, only what the browser grows by meanwhile: the peak
+    // of its whole process tree's anonymous memory (see web/tests/memory.test.mjs) over the
+    // value before. Reading that memory slows the browser, so those rounds are not timed.
+    const runPage = async (sampled = false) => {
       await session.evaluate(clickDownloadWhenSplit);
-      whole.push(await job("MISSIONS.zip", zipBytes));
+      if (!sampled) {
+        whole.push(await job("MISSIONS.zip", zipBytes));
+      } else {
+        const before = treeMemory(session.pid);
+        let peak = before;
+        const sampler = setInterval(() => (peak = Math.max(peak, treeMemory(session.pid))), 20);
+        await job("MISSIONS.zip", zipBytes);
+        clearInterval(sampler);
+        grown.push((peak - before) / (1 << 20));
+        await waitFor(session, () => document.body.dataset.listMilliseconds);
+        return;
+      }
       const [splitTime, zipTime] = await waitFor(session, () => window.benchTimes);
       page.push(splitTime);
       zip.push(zipTime);
@@ -320,6 +335,7 @@ try {
     const zip = [];
     const lists = [];
     const whole = [];
+    const grown = [];
     const floor = [];
     const ways = {};
     for (let i = 0; i < runs; i++) {
@@ -332,6 +348,11 @@ try {
         }
       }
     }
+    if (process.argv.includes("--memory")) {
+      for (let i = 0; i < runs; i++) {
+        await runPage(true);
+      }
+    }
     // Each ratio is the median of the rounds' own ratios, each round's runs side by side.
     const ratio = (a, b) => median(a.map((value, i) => value / b[i])).toFixed(2);
     const ms = (values) => `${median(values).toFixed(1)} ms`;
@@ -341,6 +362,9 @@ try {
     console.log(`  split to ZIP handed over     ${ms(page.map((time, i) => time + zip[i]))}`);
     console.log(`  page's whole job             ${ms(whole)}`);
     console.log(`  floor: the file saved        ${ms(floor)}`);
+    if (grown.length > 0) {
+      console.log(`  browser grew, whole job      ${median(grown).toFixed(0)} MiB (largest ${Math.max(...grown).toFixed(0)})`);
+    }
     console.log(`  page's split / native        ${ratio(page, native)}x`);
     console.log(`  whole job / floor            ${ratio(whole, floor)}x`);
     console.log(`  whole job / native           ${ratio(whole, native)}x`);

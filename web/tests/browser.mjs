@@ -282,6 +282,44 @@ async function openWebKit({ dark, downloads }) {
   };
 }
 
+// The anonymous memory of `root` and all its descendants, as the kernel counts it: the
+// browser's heaps, its JavaScript, its WebAssembly and the blocks it reads, in whichever
+// process; the file's own pages, in the page cache, are not anonymous.
+export function treeMemory(root) {
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (/^\d+$/.test(entry)) {
+      try {
+        // The parent is the fourth field, after the command name in parentheses.
+        const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
+        parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+      } catch {
+        // The process ended while it was being looked at.
+      }
+    }
+  }
+  const inTree = (pid) => {
+    for (let depth = 0; pid > 1 && depth < 16; depth++) {
+      if (pid === root) {
+        return true;
+      }
+      pid = parents.get(pid) ?? 0;
+    }
+    return false;
+  };
+  let total = 0;
+  for (const pid of parents.keys()) {
+    if (inTree(pid)) {
+      try {
+        total += Number(/^Anonymous:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "latin1"))[1]) * 1024;
+      } catch {
+        // Ended meanwhile.
+      }
+    }
+  }
+  return total;
+}
+
 // Opens the page from disk in the tests' engine, in light or dark. Its downloads go into a
 // folder of the session's own.
 export async function openPage({ dark = false } = {}) {

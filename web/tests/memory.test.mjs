@@ -1,50 +1,12 @@
 // The page's memory over the split of 2 GiB of few and of many missions, in one engine: bounded by the blocks in flight, a few numbers a mission.
 import assert from "node:assert/strict";
-import { closeSync, openSync, readdirSync, readFileSync, rmSync, writeSync } from "node:fs";
+import { closeSync, openSync, rmSync, writeSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { consoleText, engine, env, listed, openPage, scratch, split, text } from "./browser.mjs";
+import { consoleText, engine, env, listed, openPage, scratch, split, text, treeMemory } from "./browser.mjs";
 
 const MiB = 1 << 20;
 const GiB = 1 << 30;
-
-// The anonymous memory of `root` and all its descendants, as the kernel counts it: the
-// browser's heaps, its JavaScript, its WebAssembly and the blocks it reads, in whichever
-// process; the file's own pages, in the page cache, are not anonymous.
-function treeMemory(root) {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (/^\d+$/.test(entry)) {
-      try {
-        // The parent is the fourth field, after the command name in parentheses.
-        const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
-        parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-      } catch {
-        // The process ended while it was being looked at.
-      }
-    }
-  }
-  const inTree = (pid) => {
-    for (let depth = 0; pid > 1 && depth < 16; depth++) {
-      if (pid === root) {
-        return true;
-      }
-      pid = parents.get(pid) ?? 0;
-    }
-    return false;
-  };
-  let total = 0;
-  for (const pid of parents.keys()) {
-    if (inTree(pid)) {
-      try {
-        total += Number(/^Anonymous:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "latin1"))[1]) * 1024;
-      } catch {
-        // Ended meanwhile.
-      }
-    }
-  }
-  return total;
-}
 
 // Chromium and Firefox are held to 128 MiB over the few missions and to MANY_MORE more over
 // the many, Chromium to 128 MiB over those too; WebKit's figures are printed.
