@@ -31,7 +31,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdir
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -265,8 +265,8 @@ function clearSaves() {
   return webkit ? session.evaluate(() => (window.benchSaved = {}) && null) : null;
 }
 
-try {
-  session = await openPage();
+// The bench's own hooks in the page, again after each time it is opened afresh.
+async function hooks() {
   // The file the page was given, for the ways of reading.
   await session.evaluate(() =>
     document.addEventListener("change", ({ target }) => (window.benchFile = target.files?.[0] ?? window.benchFile), true),
@@ -275,6 +275,11 @@ try {
   if (webkit) {
     await session.evaluate(readWhatIsSaved);
   }
+}
+
+try {
+  session = await openPage();
+  await hooks();
   for (const missions of missionCounts) {
     const label = `200 MB, ${missions.toLocaleString("en-US")} missions`;
     const input = join(work, "scenario.res");
@@ -305,6 +310,13 @@ try {
     // of its whole process tree's anonymous memory (see web/tests/memory.test.mjs) over the
     // value before. Reading that memory slows the browser, so those rounds are not timed.
     const runPage = async (sampled = false) => {
+      if (sampled) {
+        // A page opened afresh: the one before holds its last ZIP for a minute.
+        await session.goto(pathToFileURL(process.env.TAVRELIN_PAGE).href);
+        await waitFor(session, () => document.body.dataset.ready !== undefined);
+        await hooks();
+        await sleep(PAUSE_MS);
+      }
       await session.evaluate(clickDownloadWhenSplit);
       if (!sampled) {
         whole.push(await job("MISSIONS.zip", zipBytes));
