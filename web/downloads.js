@@ -5,7 +5,7 @@ import { MISSIONS, reason } from "./words.js";
 
 // MISSIONS.zip is built when Download is clicked, its chunks of small missions read and copied
 // (see zip.js) in workers where the browser allows them: in Chromium a worker's reads go no
-// faster for being several at a time, and four workers build 200 MB in about 0.25 s where one
+// faster for being several at a time, and four workers build 200 MB in about 0.17 s where one
 // took 0.4 s. What the chunks copy the browser holds only while it saves. It is not built
 // ahead: even a Blob of a part per header and per mission cost Chromium about 1 KB a mission
 // for as long as it lived (50 MiB for 50,000).
