@@ -156,7 +156,9 @@ async function makeZip(shown, stillShown) {
     }
   } catch (error) {
     console.warn(String(error));
-    say("notice", `${MISSIONS}.zip could not be made: ${reason(error)}; choose ${file.name} again.`);
+    // What the ZIP reads is the chosen file alone.
+    const why = reason(error, { NotFoundError: `${file.name} was moved or deleted`, NotReadableError: `${file.name} could not be read again` });
+    say("notice", `${MISSIONS}.zip could not be made: ${why}; choose ${file.name} again.`);
   }
 }
 

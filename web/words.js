@@ -28,4 +28,5 @@ const reasons = {
   TypeMismatchError: "a folder is where a mission file goes",
   NotReadableError: "the chosen file could not be read again",
 };
-export const reason = (error) => reasons[error?.name] ?? `the browser said ${error?.name ?? error}`;
+// `own` words go before these, for errors that mean something else where they are met.
+export const reason = (error, own = {}) => own[error?.name] ?? reasons[error?.name] ?? `the browser said ${error?.name ?? error}`;

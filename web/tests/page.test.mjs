@@ -498,6 +498,26 @@ test("a file changed on disk after its split: Download says so where the browser
   assert.deepEqual(await session.errors(), []);
 });
 
+test("a ZIP that cannot be made says why in words", async () => {
+  await split(session, () => drop(session, "M7RoneM7Rtwo", "scenario.res"));
+  for (const [name, why] of [
+    ["NotReadableError", "scenario.res could not be read again"],
+    ["NotFoundError", "scenario.res was moved or deleted"],
+    ["QuotaExceededError", "the disk is full"],
+    ["SomeNewError", "the browser said SomeNewError"],
+  ]) {
+    await session.evaluate((name) => {
+      window.realZip ??= window.tavrelinZip.blob;
+      window.tavrelinZip.blob = () => Promise.reject(new DOMException("refused", name));
+    }, name);
+    await session.click("#download");
+    const said = `MISSIONS.zip could not be made: ${why}; choose scenario.res again.`;
+    await waitFor(session, (said) => document.querySelector("#notice").textContent === said, said, 10_000);
+  }
+  await session.evaluate(() => (window.tavrelinZip.blob = window.realZip));
+  assert.deepEqual(await session.errors(), []);
+});
+
 // A folder of the page's own in place of the player's, that behaves as the File System Access
 // API does in Chromium: getFileHandle(name, { create: true }) makes an empty file at once, a
 // writable keeps what is written in a swap file beside the file (name.crswap) until close()
