@@ -318,9 +318,7 @@ try {
         await sleep(PAUSE_MS);
       }
       await session.evaluate(clickDownloadWhenSplit);
-      if (!sampled) {
-        whole.push(await job("MISSIONS.zip", zipBytes));
-      } else {
+      if (sampled) {
         const before = treeMemory(session.pid);
         let peak = before;
         const sampler = setInterval(() => (peak = Math.max(peak, treeMemory(session.pid))), 20);
@@ -330,6 +328,7 @@ try {
         await waitFor(session, () => document.body.dataset.listMilliseconds);
         return;
       }
+      whole.push(await job("MISSIONS.zip", zipBytes));
       const [splitTime, zipTime] = await waitFor(session, () => window.benchTimes);
       page.push(splitTime);
       zip.push(zipTime);
