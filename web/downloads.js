@@ -49,16 +49,37 @@ onmessage = ({ data: { id, file, chunk } }) => {
   }
 }
 
+// How long a chunk may take in its worker before the page makes the ZIP itself: a worker the
+// browser ends without an error event (out of memory, say) would otherwise leave Download
+// waiting for ever. A chunk of 32 MiB takes tens of milliseconds from the page cache and
+// seconds from a slow USB stick.
+const CHUNK_WAIT_MS = 5000;
+const CHUNK_WAIT_PER_MIB_MS = 1000;
+
 // One chunk's Blob, from the next ZIP worker.
 function chunkInWorker(file, chunk) {
   const usable = zipWorkers.filter((state) => state.usable);
   if (usable.length === 0) {
     return Promise.reject(new Error("no ZIP worker"));
   }
-  const { worker, waiting } = usable[zips % usable.length];
+  const state = usable[zips % usable.length];
   const id = ++zips;
-  const blob = new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
-  worker.postMessage({ id, file, chunk });
+  const blob = new Promise((resolve, reject) => {
+    const timer = setTimeout(
+      () => {
+        state.usable = false;
+        state.waiting.delete(id);
+        reject(new Error("a ZIP worker did not answer"));
+      },
+      CHUNK_WAIT_MS + (chunk.size / (1 << 20)) * CHUNK_WAIT_PER_MIB_MS,
+    );
+    const settled = (settle) => (value) => {
+      clearTimeout(timer);
+      settle(value);
+    };
+    state.waiting.set(id, { resolve: settled(resolve), reject: settled(reject) });
+  });
+  state.worker.postMessage({ id, file, chunk });
   return blob;
 }
 

@@ -291,6 +291,29 @@ test("a download saves the split it was clicked for, whatever is split after", a
   assert.deepEqual(await session.errors(), []);
 });
 
+test("a ZIP worker that never answers: the page makes MISSIONS.zip itself", async () => {
+  await split(session, () => drop(session, "M7RoneM7Rtwo", "scenario.res"));
+  // As a worker the browser has ended without an error event: its chunks go nowhere.
+  await session.evaluate(() => {
+    window.postToWorker = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function dropped(message, ...rest) {
+      return message?.chunk ? undefined : window.postToWorker.call(this, message, ...rest);
+    };
+  });
+  try {
+    assert.deepEqual(await downloadZip(session, 60_000), [
+      ["MISSIONS/almap01.alm", 9, sha256(Buffer.from("M7RoneM7R"))],
+      ["MISSIONS/almap02.alm", 6, sha256(Buffer.from("M7Rtwo"))],
+    ]);
+  } finally {
+    await session.evaluate(() => (Worker.prototype.postMessage = window.postToWorker));
+  }
+  assert.deepEqual(await session.errors(), []);
+  // The page gives up on the worker for good: a fresh one, with all its workers, for the tests after.
+  await session.goto(pathToFileURL(env("TAVRELIN_PAGE")).href);
+  await waitFor(session, () => document.body.dataset.ready !== undefined);
+});
+
 test("Download clicked again while MISSIONS.zip is being made, or soon after, makes one ZIP", async () => {
   await split(session, () => drop(session, "M7RoneM7Rtwo", "scenario.res"));
   // Each save begins with a check that the file is still readable, a read of its first byte:
