@@ -177,8 +177,10 @@ async function makeZip(shown, stillShown) {
     }
   } catch (error) {
     console.warn(String(error));
-    // What the ZIP reads is the chosen file alone.
-    const why = reason(error, { NotFoundError: `${file.name} was moved or deleted`, NotReadableError: `${file.name} could not be read again` });
+    // What the ZIP reads is the chosen file alone. Firefox says AbortError for a file deleted
+    // since it was chosen, where Chromium and WebKit say NotFoundError.
+    const unread = `${file.name} could not be read again`;
+    const why = reason(error, { NotFoundError: `${file.name} was moved or deleted`, NotReadableError: unread, AbortError: unread });
     say("notice", `${MISSIONS}.zip could not be made: ${why}; choose ${file.name} again.`);
   }
 }

@@ -526,6 +526,7 @@ test("a ZIP that cannot be made says why in words", async () => {
   for (const [name, why] of [
     ["NotReadableError", "scenario.res could not be read again"],
     ["NotFoundError", "scenario.res was moved or deleted"],
+    ["AbortError", "scenario.res could not be read again"],
     ["QuotaExceededError", "the disk is full"],
     ["SomeNewError", "the browser said SomeNewError"],
   ]) {
