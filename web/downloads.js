@@ -109,14 +109,17 @@ function saveBlob(blob, name) {
 }
 
 // Whether the file can still be read as it was split. A browser that notices a change on
-// disk (Chromium, by the file's time) refuses to read it; the player is told in words.
-async function stillReadable(file) {
+// disk (Chromium, by the file's time) refuses to read it; the player is told in words while
+// stillShown() says the file's split is shown.
+async function stillReadable(file, stillShown = () => true) {
   try {
     await file.slice(0, 1).arrayBuffer();
     return true;
   } catch (error) {
     console.warn(String(error));
-    say("notice", `${file.name} changed since it was split; choose it again.`);
+    if (stillShown()) {
+      say("notice", `${file.name} changed since it was split; choose it again.`);
+    }
     return false;
   }
 }
@@ -147,7 +150,7 @@ export async function saveZip(shown, stillShown) {
 
 async function makeZip(shown, stillShown) {
   const { file, missions, when } = shown;
-  if (!(await stillReadable(file))) {
+  if (!(await stillReadable(file, stillShown))) {
     return;
   }
   try {
@@ -181,7 +184,10 @@ async function makeZip(shown, stillShown) {
     // since it was chosen, where Chromium and WebKit say NotFoundError.
     const unread = `${file.name} could not be read again`;
     const why = reason(error, { NotFoundError: `${file.name} was moved or deleted`, NotReadableError: unread, AbortError: unread });
-    say("notice", `${MISSIONS}.zip could not be made: ${why}; choose ${file.name} again.`);
+    // Beside a later file's missions it would be about missions no longer shown.
+    if (stillShown()) {
+      say("notice", `${MISSIONS}.zip could not be made: ${why}; choose ${file.name} again.`);
+    }
   }
 }
 

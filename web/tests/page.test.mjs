@@ -542,6 +542,47 @@ test("a ZIP that cannot be made says why in words", async () => {
   assert.deepEqual(await session.errors(), []);
 });
 
+test("a ZIP that fails after another file is chosen says nothing beside that file's missions", async () => {
+  await split(session, () => drop(session, "M7RfirstM7Rfile", "first.res"));
+  // Its reads fail once the test lets them, after the second file's split.
+  await session.evaluate(() => {
+    window.realZip ??= window.tavrelinZip.blob;
+    const failed = new Promise((resolve) => (window.failZip = resolve));
+    window.tavrelinZip.blob = async () => {
+      await failed;
+      throw new DOMException("gone", "NotFoundError");
+    };
+  });
+  await session.click("#download");
+  await waitFor(session, () => document.querySelector("#notice").textContent === "Making MISSIONS.zip…", null, 10_000);
+  await split(session, () => drop(session, "M7RsecondM7RfileM7Rhere", "second.res"));
+  const afterwards = async (release) => {
+    await session.evaluate((release) => window[release](), release);
+    await session.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    return [await text(session, "#status #notice"), await text(session, "#status #count")];
+  };
+  assert.deepEqual(await afterwards("failZip"), ["", "3 missions found."]);
+
+  // Its check that the file is still readable, failed after the third file's split.
+  await session.evaluate(() => {
+    window.tavrelinZip.blob = window.realZip;
+    window.slice = Blob.prototype.slice;
+    Blob.prototype.slice = function held(...range) {
+      const part = window.slice.apply(this, range);
+      if (range[0] === 0 && range[1] === 1) {
+        Blob.prototype.slice = window.slice;
+        part.arrayBuffer = () => new Promise((resolve, reject) => (window.failCheck = () => reject(new DOMException("gone", "NotFoundError"))));
+      }
+      return part;
+    };
+  });
+  await session.click("#download");
+  await waitFor(session, () => typeof window.failCheck === "function");
+  await split(session, () => drop(session, "M7Rthird", "third.res"));
+  assert.deepEqual(await afterwards("failCheck"), ["", "1 mission found."]);
+  assert.deepEqual(await session.errors(), []);
+});
+
 // A folder of the page's own in place of the player's, that behaves as the File System Access
 // API does in Chromium: getFileHandle(name, { create: true }) makes an empty file at once, a
 // writable keeps what is written in a swap file beside the file (name.crswap) until close()
