@@ -307,7 +307,7 @@ try {
       return Number(process.hrtime.bigint() - start) / 1e6;
     };
     // The page's whole job; with `sampled`, only what the browser grows by meanwhile: the peak
-    // of its whole process tree's anonymous memory (see web/tests/memory.test.mjs) over the
+    // of its whole process tree's anonymous memory (treeMemory in web/tests/browser.mjs) over the
     // value before. Reading that memory slows the browser, so those rounds are not timed.
     const runPage = async (sampled = false) => {
       if (sampled) {

@@ -22,7 +22,8 @@ globalThis.tavrelinZip = (() => {
   // The entries of a ZIP as a few numbers each, the shape the split gives its missions in:
   // { count, starts, ends, crcs, names, nameEnds }, entry i being bytes starts[i]..ends[i] of
   // the file, named by names' bytes nameEnds[i - 1]..nameEnds[i]. Thousands of missions then
-  // cost no object each: 50,000 as objects took Chromium half a second to lay out.
+  // cost no object each: 50,000 as objects took Chromium half a second to lay out and to send
+  // to the workers.
   function list(entries) {
     const names = entries.map((entry) => encoder.encode(entry.name));
     const nameEnds = new Uint32Array(names.length);
