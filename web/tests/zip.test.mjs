@@ -96,7 +96,14 @@ test("the ZIP built in chunks of memory holds the same bytes as the ZIP of slice
   const when = new Date(2024, 0, 2, 3, 4, 6);
   const bytes = async (zip) => Buffer.from(await zip.arrayBuffer());
   const expected = await bytes(new Blob(parts(file, entries, when)));
+  // What the missions under 4096 bytes take in the ZIP, headers and bytes: the copy limit just
+  // holds them all, or all but one.
+  const fits = entries
+    .filter((entry) => entry.end - entry.start < 4096)
+    .reduce((sum, entry) => sum + 30 + entry.name.length + entry.end - entry.start, 0);
   for (const [small, chunk, copied] of [
+    [4096, 10_000, fits],
+    [4096, 10_000, fits - 1],
     [4096, 10_000, 1 << 20],
     [4096, 1, 1 << 20],
     [1, 1 << 20, 1 << 20],
@@ -111,6 +118,10 @@ test("the ZIP built in chunks of memory holds the same bytes as the ZIP of slice
       chunk,
       copied,
       build: (inside) => {
+        // Each goes to a worker as it is: a view into a larger buffer would send all of it.
+        for (const array of Object.values(inside.entries).filter(ArrayBuffer.isView)) {
+          assert.equal(array.byteLength, array.buffer.byteLength);
+        }
         built.push(inside);
         return globalThis.tavrelinZip.chunkBlob(file, inside);
       },
