@@ -28,6 +28,8 @@ import {
   splitStarted,
   unsupported,
   writeStarted,
+  zipEnded,
+  zipStarted,
 } from "./view.js";
 import { count, isScenario, numbers, sameName } from "./words.js";
 
@@ -174,9 +176,22 @@ function start(splitter) {
 
   startZipWorkers();
   onFiles(take);
+  // Download clicks whose ZIP is not yet handed to the browser (a click during its making
+  // makes none of its own, but is counted all the same).
+  let zipping = 0;
   onDownload(() => {
     const clicked = shown;
-    saveZip(clicked, () => shown === clicked).catch((error) => console.warn(String(error)));
+    zipping += 1;
+    zipStarted();
+    saveZip(clicked, () => shown === clicked)
+      .catch((error) => console.warn(String(error)))
+      .finally(() => {
+        zipping -= 1;
+        // A split begun meanwhile has the controls, and gives them back when it ends.
+        if (zipping === 0 && !busy && shown?.missions.count > 0) {
+          zipEnded();
+        }
+      });
   });
   onMissionChosen((index) => {
     if (shown && busy !== "folder") {

@@ -80,6 +80,15 @@ export function writeStarted() {
   chooser.disabled = download.disabled = saveFolder.disabled = true;
 }
 
+// MISSIONS.zip is being made, or has been: the folder write waits for it, so that the two
+// saves' last sentences do not take each other's place on the status line.
+export function zipStarted() {
+  saveFolder.disabled = true;
+}
+export function zipEnded() {
+  saveFolder.disabled = false;
+}
+
 // The work has ended: the controls are the player's again, the saves only if there are
 // missions to save, and a refusal's reason is gone.
 export function controlsFree(missions) {

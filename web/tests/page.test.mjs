@@ -353,6 +353,9 @@ test("Download clicked again while MISSIONS.zip is being made, or soon after, ma
     return window.checks;
   });
   assert.equal(checks, 1);
+  // One save at a time: while the ZIP is made the folder write waits, as Download does during
+  // a folder write, so that neither's last sentence takes the other's place.
+  assert.equal(await session.evaluate(() => document.querySelector("#save-folder").disabled), true);
   await session.evaluate(() => window.releaseCheck());
   assert.deepEqual(
     zipEntries(await session.saved("MISSIONS.zip", 10_000)).map(([name, size]) => [name, size]),
@@ -372,6 +375,7 @@ test("Download clicked again while MISSIONS.zip is being made, or soon after, ma
     2,
   );
   assert.equal(zipEntries(await session.saved("MISSIONS.zip", 10_000)).length, 2);
+  await waitFor(session, () => !document.querySelector("#save-folder").disabled);
   assert.deepEqual(
     await session.evaluate(() => {
       URL.createObjectURL = window.createURL;
