@@ -253,28 +253,42 @@ test("several files dropped: scenario.res is taken in any case, and the page say
   assert.deepEqual(await session.errors(), []);
 });
 
+// In the page: Download's check that the file is still readable, its read of the first byte,
+// is held the first time until window.releaseCheck() lets it read or window.failCheck() fails
+// it as a file deleted meanwhile would; every check is counted in window.checks until
+// window.unholdChecks() puts Blob.prototype.slice back.
+function holdFirstCheck() {
+  const real = Blob.prototype.slice;
+  window.checks = 0;
+  delete window.releaseCheck;
+  delete window.failCheck;
+  window.unholdChecks = () => (Blob.prototype.slice = real);
+  Blob.prototype.slice = function held(...range) {
+    const part = real.apply(this, range);
+    if (range[0] === 0 && range[1] === 1) {
+      window.checks += 1;
+      if (window.checks === 1) {
+        const read = part.arrayBuffer.bind(part);
+        part.arrayBuffer = () =>
+          new Promise((resolve, reject) => {
+            window.releaseCheck = () => resolve(read());
+            window.failCheck = () => reject(new DOMException("gone", "NotFoundError"));
+          });
+      }
+    }
+    return part;
+  };
+}
+
 test("a download saves the split it was clicked for, whatever is split after", async () => {
   await split(session, () => drop(session, "M7RfirstM7Rfile", "first.res"));
   // Clicked, then another file at once: the ZIP holds the first file's missions. Its check
   // that the file is still readable waits until the second split has ended.
-  await session.evaluate(() => {
-    window.slice = Blob.prototype.slice;
-    Blob.prototype.slice = function held(...range) {
-      const part = window.slice.apply(this, range);
-      if (range[0] === 0 && range[1] === 1) {
-        Blob.prototype.slice = window.slice;
-        const read = part.arrayBuffer.bind(part);
-        part.arrayBuffer = async () => {
-          await new Promise((resolve) => (window.releaseCheck = resolve));
-          return read();
-        };
-      }
-      return part;
-    };
-  });
+  await session.evaluate(holdFirstCheck);
   rmSync(join(session.downloads, "MISSIONS.zip"), { force: true });
   await session.click("#download");
   await waitFor(session, () => typeof window.releaseCheck === "function");
+  await session.evaluate(() => window.unholdChecks());
   await split(session, () => drop(session, "M7RsecondM7RfileM7Rhere", "second.res"));
   await session.evaluate(() => window.releaseCheck());
   const first = zipEntries(await session.saved("MISSIONS.zip", 10_000));
@@ -318,9 +332,8 @@ test("Download clicked again while MISSIONS.zip is being made, or soon after, ma
   await split(session, () => drop(session, "M7RoneM7Rtwo", "scenario.res"));
   // Each save begins with a check that the file is still readable, a read of its first byte:
   // the first is held, and every one counted; and the ZIPs handed to the browser are kept.
+  await session.evaluate(holdFirstCheck);
   await session.evaluate(() => {
-    window.slice = Blob.prototype.slice;
-    window.checks = 0;
     window.zips = [];
     window.createURL = URL.createObjectURL;
     URL.createObjectURL = (blob) => {
@@ -328,20 +341,6 @@ test("Download clicked again while MISSIONS.zip is being made, or soon after, ma
         window.zips.push(blob);
       }
       return window.createURL.call(URL, blob);
-    };
-    Blob.prototype.slice = function counted(...range) {
-      const part = window.slice.apply(this, range);
-      if (range[0] === 0 && range[1] === 1) {
-        window.checks += 1;
-        if (window.checks === 1) {
-          const read = part.arrayBuffer.bind(part);
-          part.arrayBuffer = async () => {
-            await new Promise((resolve) => (window.releaseCheck = resolve));
-            return read();
-          };
-        }
-      }
-      return part;
     };
   });
   rmSync(join(session.downloads, "MISSIONS.zip"), { force: true });
@@ -369,7 +368,7 @@ test("Download clicked again while MISSIONS.zip is being made, or soon after, ma
   assert.equal(
     await session.evaluate(() => {
       document.querySelector("#download").click();
-      Blob.prototype.slice = window.slice;
+      window.unholdChecks();
       return window.checks;
     }),
     2,
@@ -568,20 +567,11 @@ test("a ZIP that fails after another file is chosen says nothing beside that fil
   assert.deepEqual(await afterwards("failZip"), ["", "3 missions found."]);
 
   // Its check that the file is still readable, failed after the third file's split.
-  await session.evaluate(() => {
-    window.tavrelinZip.blob = window.realZip;
-    window.slice = Blob.prototype.slice;
-    Blob.prototype.slice = function held(...range) {
-      const part = window.slice.apply(this, range);
-      if (range[0] === 0 && range[1] === 1) {
-        Blob.prototype.slice = window.slice;
-        part.arrayBuffer = () => new Promise((resolve, reject) => (window.failCheck = () => reject(new DOMException("gone", "NotFoundError"))));
-      }
-      return part;
-    };
-  });
+  await session.evaluate(() => (window.tavrelinZip.blob = window.realZip));
+  await session.evaluate(holdFirstCheck);
   await session.click("#download");
   await waitFor(session, () => typeof window.failCheck === "function");
+  await session.evaluate(() => window.unholdChecks());
   await split(session, () => drop(session, "M7Rthird", "third.res"));
   assert.deepEqual(await afterwards("failCheck"), ["", "1 mission found."]);
   assert.deepEqual(await session.errors(), []);
