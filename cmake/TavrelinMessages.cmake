@@ -1,4 +1,4 @@
-# Reads packaging/messages.cmake and writes its messages as README.md's table, the manual
+# Reads packaging/messages.cmake and writes its messages as docs/reference.md's table, the manual
 # page's sections and the read-mes' "What the messages mean"; used by the build and by
 # tools/messages.cmake.
 
@@ -39,7 +39,7 @@ function(tavrelin_message_pattern out line)
     set(${out} "^${line}$" PARENT_SCOPE)
 endfunction()
 
-# README.md's table.
+# docs/reference.md's table.
 function(tavrelin_messages_markdown out)
     get_property(ids GLOBAL PROPERTY TAVRELIN_MESSAGE_IDS)
     set(text "| Where | Text | Exit status | Meaning |\n| --- | --- | --- | --- |\n")

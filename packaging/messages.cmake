@@ -1,5 +1,5 @@
-# Every message the tool writes, its stream and its exit status, written once. README.md's
-# table and the manual page's EXIT STATUS and DIAGNOSTICS are generated from it
+# Every message the tool writes, its stream and its exit status, written once. The table in
+# docs/reference.md and the manual page's EXIT STATUS and DIAGNOSTICS are generated from it
 # (`cmake -P tools/messages.cmake write`, checked by the `messages_generated` test), and the
 # read-mes' "What the messages mean" at configure time; the `messages_printed` test runs the
 # tool and holds it to these texts.
@@ -11,7 +11,7 @@
 # - STATUS: the exit status of a run that writes it; none for a line that ends nothing.
 # - AFTER: the output message a line on standard error comes with, in the read-mes.
 # - CASE: the runs of the `messages_printed` test that must write it (tools/messages.cmake).
-# - MEANING: for README.md and the manual page; `code` is set as code.
+# - MEANING: for docs/reference.md and the manual page; `code` is set as code.
 # - README: the players' words in the read-mes, as wrapped there; @TAVRELIN_...@ are the
 #   platform's words below. A line on standard error is shown after them.
 # Output messages come in the order the read-mes and the tables list them.
@@ -133,7 +133,7 @@ tavrelin_message(missions_refused STREAM error AFTER destination_failed
 Where no file can be made at all (a read-only copy of the game, a full
 disk), the line names MISSIONS and the reason, once:]])
 
-# Windows only; README.md and the manual page, made in script mode, list it for both.
+# Windows only; docs/reference.md and the manual page, made in script mode, list it for both.
 if(WIN32 OR CMAKE_SCRIPT_MODE_FILE)
     tavrelin_message(program_files STREAM error AFTER destination_failed
         TEXT "tavrelin: Windows lets no program write in {C:\\Program Files\\Turvin}: copy that folder to one of your own, such as C:\\Games, and run this tool in the copy"
@@ -203,7 +203,7 @@ set(TAVRELIN_MESSAGES_CLOSING [[
 .tavrelin.lock is the file by which two runs take turns, and something other
 than a plain file may be in its way.]])
 
-# The platform's words in the read-mes and the examples in the texts above; README.md and
+# The platform's words in the read-mes and the examples in the texts above; docs/reference.md and
 # the manual page show the POSIX ones.
 if(WIN32)
     set(TAVRELIN_DESTINATION_REASONS [[

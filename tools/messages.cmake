@@ -1,12 +1,12 @@
-# The tool's messages, written once in packaging/messages.cmake, in README.md and the manual page.
+# The tool's messages, written once in packaging/messages.cmake, in docs/reference.md and tavrelin.1.
 #
 #   cmake -P tools/messages.cmake                       fails if either differs from the source
 #   cmake -D MODE=write -P tools/messages.cmake         writes them again from the source
 #   cmake -D MODE=run -D TOOL=build/tavrelin -D WORK=DIR -P tools/messages.cmake
 #                                                       runs the tool and holds it to the source
 #
-# README.md and packaging/tavrelin.1.in hold the generated text between two marker lines; the
-# read-mes get theirs at configure time (CMakeLists.txt).
+# docs/reference.md and packaging/tavrelin.1.in hold the generated text between two marker
+# lines; the read-mes get theirs at configure time (CMakeLists.txt).
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 include(${root}/cmake/TavrelinMessages.cmake)
@@ -16,8 +16,8 @@ if(NOT DEFINED MODE)
 endif()
 
 set(how "cmake -D MODE=write -P tools/messages.cmake")
-set(readme_begin "<!-- Made from packaging/messages.cmake by `${how}`: edit that, not this table. -->\n")
-set(readme_end "<!-- End of the table made from packaging/messages.cmake. -->\n")
+set(table_begin "<!-- Made from packaging/messages.cmake by `${how}`: edit that, not this table. -->\n")
+set(table_end "<!-- End of the table made from packaging/messages.cmake. -->\n")
 set(man_begin ".\\\" Made from packaging/messages.cmake by ${how}: edit that, not these sections.\n")
 set(man_end ".\\\" End of the sections made from packaging/messages.cmake.\n")
 
@@ -66,7 +66,7 @@ endfunction()
 
 if(MODE STREQUAL "check" OR MODE STREQUAL "write")
     tavrelin_messages_markdown(table)
-    between(README.md "${readme_begin}" "${readme_end}" "${table}")
+    between(docs/reference.md "${table_begin}" "${table_end}" "${table}")
     tavrelin_messages_roff(sections)
     between(packaging/tavrelin.1.in "${man_begin}" "${man_end}" "${sections}")
     return()
