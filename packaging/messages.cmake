@@ -29,7 +29,7 @@ tavrelin_message(written STREAM error AFTER done
     STATUS 0
     MEANING "After `Done!`, on a terminal or in the console window only (nothing new into a pipe or a file): how many missions were written, and the folder's full path, on a line of its own where both do not fit 80 columns."
     README [[
-On a terminal or in its window, a line below says how many, and where:]])
+@TAVRELIN_ON_SCREEN@, a line below says how many, and where:]])
 
 tavrelin_message(no_mission STREAM error AFTER done
     TEXT "tavrelin: {scenario.res} holds no mission mark, so no mission was written"
@@ -75,8 +75,8 @@ tavrelin_message(inside_zip STREAM error AFTER input_missing
     CASE zip
     MEANING "In place of the second line above when a folder of the path it looked in ends in `.zip`, as when Explorer opens the ZIP and runs the tool from `...\\Temp\\Temp1_tavrelin-VERSION-windows-x86.zip`."
     README [[
-and, when that is a folder inside the ZIP (opened, not unpacked), says to
-unpack the ZIP first:]])
+and, when that is inside a ZIP that was opened as a folder, not unpacked,
+says to unpack the ZIP first:]])
 
 tavrelin_message(scenario_refused STREAM error AFTER input_missing
     TEXT "tavrelin: scenario.res: {@TAVRELIN_DENIED_EXAMPLE@}"
@@ -184,9 +184,9 @@ if(NOT WIN32)
         MEANING "Linux: the lock file is another user's, one you may not open (an older Tavrelin made it under umask 077); this run does not wait for that user's runs, nor they for it, and each mission is still written whole. Remove the file when no run is going."
         README [[
 When the lock file is another user's and you may not open it (an older
-Tavrelin made it under umask 077), this run does not wait for that
-user's runs, nor they for it, though each mission is still written
-whole. Remove the file when no run is going. It says:]])
+Tavrelin may have made it so), this run does not wait for that user's
+runs, nor they for it, though each mission is still written whole.
+Remove the file when no run is going. It says:]])
     tavrelin_message(lock_slipping STREAM error
         TEXT "tavrelin: {MISSIONS/.tavrelin.lock}: never stays the file that was locked"
              "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
@@ -197,7 +197,11 @@ name, the run tries for about a second, then goes on as where there are
 no locks, and says:]])
 endif()
 
-# The read-mes' words after the messages.
+# The read-mes' words before and after the messages.
+set(TAVRELIN_MESSAGES_OPENING [[
+Each message is quoted as Tavrelin shows it, and what it means below it.
+The lines it may show after a message are quoted indented; one too long
+for this page is broken here, and its rest indented two more.]])
 set(TAVRELIN_MESSAGES_CLOSING [[
 @TAVRELIN_REASON_WHERE@
 .tavrelin.lock is the file by which two runs take turns, and something other
@@ -221,6 +225,7 @@ the program that holds the file, and run Tavrelin again.]])
     set(TAVRELIN_FIRST_MISSION_EXAMPLE "MISSIONS\\almap01.alm")
     set(TAVRELIN_READ_ONLY_FIX "clear the Read-only box in its Properties")
     set(TAVRELIN_FOLDER "folder")
+    set(TAVRELIN_ON_SCREEN "In its window")
     set(TAVRELIN_NOT_A_FILE_EXAMPLE "a folder, not a file")
 else()
     set(TAVRELIN_DESTINATION_REASONS [[
@@ -228,7 +233,7 @@ the disk may be full, MISSIONS or a mission file in it may be
 read-only, or a directory may stand at a mission's name. Free some
 space or make the file writable, and run Tavrelin again.]])
     set(TAVRELIN_FILE_EXAMPLE "MISSIONS/almap03.alm")
-    set(TAVRELIN_REASON_WHERE "These lines go to standard error; the messages above to standard output.")
+    set(TAVRELIN_REASON_WHERE "These lines show in the terminal, below the message they go with.")
     set(TAVRELIN_DIRECTORY_EXAMPLE "/home/you/Downloads")
     set(TAVRELIN_FOLDER_EXAMPLE "/home/you/turvin/MISSIONS")
     set(TAVRELIN_DENIED_EXAMPLE "Permission denied")
@@ -237,5 +242,6 @@ space or make the file writable, and run Tavrelin again.]])
     set(TAVRELIN_FIRST_MISSION_EXAMPLE "MISSIONS/almap01.alm")
     set(TAVRELIN_READ_ONLY_FIX "make it writable (chmod u+w MISSIONS/almap02.alm)")
     set(TAVRELIN_FOLDER "directory")
+    set(TAVRELIN_ON_SCREEN "On a terminal")
     set(TAVRELIN_NOT_A_FILE_EXAMPLE "a FIFO (a named pipe), not a file")
 endif()
