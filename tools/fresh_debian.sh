@@ -10,7 +10,6 @@
 #                                       removed at the end)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-src=$PWD
 command -v debootstrap >/dev/null || { echo "fresh_debian.sh needs debootstrap (apt-get install debootstrap)" >&2; exit 1; }
 [ "$(id -u)" = 0 ] || { echo "fresh_debian.sh needs root, for debootstrap and chroot" >&2; exit 1; }
 
@@ -61,7 +60,10 @@ git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$root/src/tavrelin"
 quick_start=$(sed -n '/^## Build from source/,/^## /p' README.md)
 install=$(grep -o 'apt-get install [^`]*' <<<"$quick_start" | head -n 1)
 commands=$(awk '/^```sh/ { inside = 1; next } /^```/ { if (inside) exit } inside' <<<"$quick_start")
-[ -n "$install" ] && [ "$(wc -l <<<"$commands")" = 2 ] || { echo "README's Build from source is not an apt-get line and two commands" >&2; exit 1; }
+if [ -z "$install" ] || [ "$(wc -l <<<"$commands")" != 2 ]; then
+    echo "README's Build from source is not an apt-get line and two commands" >&2
+    exit 1
+fi
 in_debian() {
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
         DEBIAN_FRONTEND=noninteractive /bin/sh -c "$1"

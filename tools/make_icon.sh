@@ -16,4 +16,8 @@ sizes=(16 20 24 32 40 48 64 128)
 for size in "${sizes[@]}" 256; do
     rsvg-convert --width "$size" --height "$size" --output "$work/$size.png" icon/tavrelin.svg
 done
-icotool --create --output "$output" $(printf "$work/%s.png " "${sizes[@]}") --raw="$work/256.png"
+bitmaps=()
+for size in "${sizes[@]}"; do
+    bitmaps+=("$work/$size.png")
+done
+icotool --create --output "$output" "${bitmaps[@]}" --raw="$work/256.png"
