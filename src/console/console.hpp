@@ -44,6 +44,12 @@ private:
     // `text`, after a line end if standard output left the line they share open.
     std::string onLineOfItsOwn(std::string_view text);
 
+    // Each platform's own (posix/console.cpp, win/console.cpp): `text` onto standard output
+    // in the sink's encoding, and a complaint, already on a line of its own, onto standard
+    // error.
+    void writeOutput(std::string_view text);
+    void writeErrors(const std::string& text);
+
     enum class Sink { Cp437, Utf8, Ascii, WindowsConsole };
     Sink sink_;
     // Whether standard error reaches what standard output does, and whether the last text
@@ -51,10 +57,9 @@ private:
     bool sharedWithErrors_ = false;
     bool midLine_ = false;
     bool errorsOnScreen_ = false;
-#ifdef _WIN32
-    // Decided at the start, while no other program can have joined the console.
+    // Whether the console window was opened for this run alone, decided at the start, while
+    // no other program can have joined it. Only Windows opens one for a program.
     bool ownWindow_ = false;
-#endif
 };
 
 }  // namespace tavrelin
