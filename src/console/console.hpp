@@ -24,11 +24,13 @@ public:
     void write(std::string_view text);
 
     // Writes `text`, UTF-8 with "\n" line ends, to standard error at once: characters to a
-    // Windows console, each line broken between words to fit its width; elsewhere on Windows bytes in the console's
-    // code page if it has every character, else UTF-8, with CR LF line ends; UTF-8 bytes on POSIX. Where standard
-    // output and standard error reach the same place (a terminal, `2>&1`), a line that
-    // standard output left open is ended here first, so that `text` starts a line of its
-    // own while standard output's bytes stay as they are.
+    // Windows console, each line broken between words to fit its width; elsewhere on
+    // Windows bytes in the console's code page if it has every character, else UTF-8, with
+    // CR LF line ends; UTF-8 bytes on POSIX, but on a terminal outside a UTF-8 locale each
+    // byte past ASCII as "\x" and two hex digits. Where standard output and standard error
+    // reach the same place (a terminal, `2>&1`), a line that standard output left open is
+    // ended here first, so that `text` starts a line of its own while standard output's
+    // bytes stay as they are.
     void complain(std::string_view text);
 
     // Whether standard error reaches a screen: a terminal, or a Windows console window (its

@@ -11,6 +11,7 @@
 #include "files/input_file.hpp"
 #include "files/output_directory.hpp"
 #include "files/scenario_file.hpp"
+#include "run/quoted_path.hpp"
 
 namespace tavrelin {
 namespace {
@@ -23,9 +24,13 @@ constexpr std::string_view kFolder = "folder";
 constexpr std::string_view kFolder = "directory";
 #endif
 
+// The path as every line shows it, quoted so that a name with control characters in it can
+// neither drive the terminal nor break the line: from the system's own form (bytes on
+// POSIX, UTF-16 on Windows), which holds names that no conversion to UTF-8 would take.
 std::string named(const fs::path& file) {
-    const std::u8string name = file.empty() ? u8"." : file.u8string();
-    return {name.begin(), name.end()};
+    constexpr Backslash backslash = fs::path::preferred_separator == '\\' ? Backslash::Separator : Backslash::InName;
+    const fs::path shown = file.empty() ? fs::path(".") : file;
+    return quotedPath(shown.native(), backslash);
 }
 
 std::string line(std::string_view text) {

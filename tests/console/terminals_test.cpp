@@ -49,6 +49,24 @@ std::string runInTerminal(const fs::path& dir, const char* locale, bool noLocale
 }
 #endif
 
+// Each line of `errors` starts with "tavrelin: " and holds no control character but its end
+// (CR LF on Windows): a folder's name can neither start a line of its own nor drive the
+// terminal.
+void expectOnlyItsOwnLines(const std::string& errors, const std::string& what) {
+    EXPECT_TRUE(errors.ends_with('\n')) << what << errors;
+    for (std::size_t start = 0, end = 0; start < errors.size(); start = end + 1) {
+        end = std::min(errors.find('\n', start), errors.size());
+        std::string line = errors.substr(start, end - start);
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
+        EXPECT_TRUE(line.starts_with("tavrelin: ")) << what << ": " << line;
+        EXPECT_TRUE(
+            std::ranges::none_of(line, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+            << what << ": " << line;
+    }
+}
+
 TEST(Terminals, ReaderThatGoesAwayStopsNothing) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs SIGPIPE";
@@ -227,6 +245,63 @@ TEST(Terminals, TerminalIsToldHowManyMissionsWentWhere) {
             EXPECT_TRUE(shown.starts_with(failed)) << c.what << shown;
             EXPECT_EQ(shown.find("written"), std::string::npos) << c.what << shown;
         }
+    }
+#endif
+}
+
+TEST(Terminals, FolderNamesAreQuotedInPipesAndOnTerminals) {
+#ifdef _WIN32
+    // Windows names hold no character below U+0020 (Wine starts a program in a directory
+    // with one in its name in C:\windows instead), but C1 ones they do.
+    ScratchDir scratch;
+    const fs::path dir = scratch.path() / fs::path(L"c1 \x009b[2J \x00e9 \x0416");
+    fs::create_directory(dir);
+    const Outcome r = runTool(dir);
+    EXPECT_EQ(r.status, 1);
+    expectOnlyItsOwnLines(r.errors, "no scenario.res");
+    EXPECT_NE(r.errors.find("\\c1 \\u009b[2J \xc3\xa9 \xd0\x96\r\n"), std::string::npos) << r.errors;
+#else
+    // `mkdir $'ga\e[2Jme\nx'`, with a C1 CSI and a byte that is no UTF-8 after it: into a
+    // pipe, where there is no input, and on a terminal after Done!.
+    const std::string name = "ga\x1b[2Jme\nx \xc3\xa9 \xd0\x96 \xc2\x9b[2J\xff";
+    const std::string shown = "ga\\x1b[2Jme\\nx \xc3\xa9 \xd0\x96 \\u009b[2J\\xff";
+    ScratchDir scratch;
+    const fs::path dir = fs::canonical(scratch.path()) / name;
+    fs::create_directory(dir);
+    const Outcome r = runTool(dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "tavrelin: no scenario.res in " + fs::canonical(scratch.path()).string() + "/" + shown +
+                            "\ntavrelin: run this tool from the game's directory, the one with scenario.res\n");
+    expectOnlyItsOwnLines(r.errors, "no scenario.res");
+
+    // Outside a UTF-8 locale a terminal may take the bytes 0x80 to 0x9F for controls: there
+    // every byte past ASCII is quoted, the UTF-8 of "e" with a caron (0xC4 0x9B) too.
+    struct Case {
+        const char* locale;
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", name, shown},
+        {"C", "ga\x1b[2Jme\nx \xc4\x9b[2J \xc2\x9b[2J", R"(ga\x1b[2Jme\nx \xc4\x9b[2J \u009b[2J)"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir game;
+        const fs::path where = fs::canonical(game.path()) / c.name;
+        fs::create_directory(where);
+        writeFile(where / "scenario.res", "M7Rone");
+        std::string output;
+        for (const char ch : runInTerminal(where, c.locale, false, true)) {
+            if (ch != '\r') {
+                output += ch;
+            }
+        }
+        EXPECT_EQ(output.find('\x1b'), std::string::npos) << c.locale << output;
+        const std::size_t done = output.find(kDone);
+        ASSERT_NE(done, std::string::npos) << c.locale << output;
+        const std::string errors = output.substr(done + kDone.size());
+        expectOnlyItsOwnLines(errors, c.locale);
+        EXPECT_NE(errors.find("/" + c.shown + "/MISSIONS\n"), std::string::npos) << c.locale << errors;
     }
 #endif
 }

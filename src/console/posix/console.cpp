@@ -16,6 +16,7 @@
 #include <string>
 
 #include "run/banner.hpp"
+#include "run/quoted_path.hpp"
 
 namespace tavrelin {
 namespace {
@@ -88,7 +89,9 @@ void Console::writeOutput(std::string_view text) {
 }
 
 void Console::writeErrors(const std::string& text) {
-    std::cerr << text << std::flush;
+    // A terminal outside a UTF-8 locale may take a byte from 0x80 to 0x9F as a control (0x9B
+    // starts a sequence as ESC [ does), and a name in UTF-8 holds such bytes.
+    std::cerr << (sink_ != Sink::Utf8 && errorsOnScreen_ ? quotedPastAscii(text) : text) << std::flush;
 }
 
 void Console::holdOwnWindow() {}
