@@ -12,6 +12,10 @@ its relocations, NX_COMPAT, HIGH_ENTROPY_VA on x64 and NO_SEH on x86. Both: the 
 protector's canary and, on Linux, fortified calls (__*_chk), wherever symbols show them: in an
 unstripped program, this tool's own functions (namespace tavrelin) that check a canary; in a
 dynamic one, the imports. A stripped static program shows neither, which is said, not failed.
+Stripped means that the file has no symbol table (an ELF without .symtab, a PE whose header
+points to no COFF symbols), never that no canary's name was found: an unstripped program
+without canaries fails. A file that cannot be read or is not a program gives one line and
+status 1.
 """
 import re
 import shutil
@@ -24,14 +28,22 @@ ELF_OBJDUMP = {"X86-64": "objdump", "AArch64": "aarch64-linux-gnu-objdump", "ARM
 PE_OBJDUMP = {0x8664: "x86_64-w64-mingw32-objdump", 0x14C: "i686-w64-mingw32-objdump"}
 
 
+class Unreadable(Exception):
+    """A file that the tool or the program it asks cannot read as a program."""
+
+
 def run(*argv):
-    return subprocess.run(argv, check=True, capture_output=True, text=True).stdout
+    done = subprocess.run(argv, capture_output=True, text=True)
+    if done.returncode != 0:
+        said = done.stderr.strip().splitlines()
+        raise Unreadable(f"{argv[0]} failed: {said[-1] if said else f'status {done.returncode}'}")
+    return done.stdout
 
 
 def guarded_functions(objdump, path):
     """This tool's own functions, and those among them that call the canary's failure."""
     if not shutil.which(objdump):
-        sys.exit(f"check_hardening.py needs {objdump} to read {path}")
+        raise Unreadable(f"check_hardening.py needs {objdump} to read it")
     functions, guarded, current = set(), set(), None
     seh_writes = 0
     for line in run(objdump, "-d", "-C", "--no-show-raw-insn", path).splitlines():
@@ -110,7 +122,7 @@ def check_pe(path):
     with open(path, "rb") as f:
         data = f.read()
     pe = struct.unpack_from("<I", data, 0x3C)[0]
-    machine, _, _, _, _, _, characteristics = struct.unpack_from("<HHIIIHH", data, pe + 4)
+    machine, _, _, symbol_table, symbols, _, characteristics = struct.unpack_from("<HHIIIHH", data, pe + 4)
     optional = pe + 24
     magic = struct.unpack_from("<H", data, optional)[0]
     dll_characteristics = struct.unpack_from("<H", data, optional + 70)[0]
@@ -131,7 +143,11 @@ def check_pe(path):
         row["SEH"] = "NO_SEH (no SafeSEH table from GNU ld)" if dll_characteristics & 0x400 else "handlers unchecked"
         if not dll_characteristics & 0x400:
             problems.append("no NO_SEH: without a SafeSEH table, any handler would be taken")
-    if b"__stack_chk_fail" in data:
+    # The COFF symbol table, which strip removes, names the functions; without it no canary
+    # can be seen, with it a missing one is a loss.
+    if symbol_table and symbols:
+        if machine not in PE_OBJDUMP:
+            raise Unreadable(f"PE machine {machine:#x} is neither x64 nor x86")
         functions, guarded, seh = guarded_functions(PE_OBJDUMP[machine], path)
         row["canary"] = f"{len(guarded)} of {len(functions)} functions"
         if not guarded:
@@ -151,14 +167,21 @@ def main():
         sys.exit(__doc__)
     failed = False
     for path in files:
-        with open(path, "rb") as f:
-            magic = f.read(4)
-        if magic == b"\x7fELF":
-            kind, row, problems = check_elf(path, static)
-        elif magic[:2] == b"MZ":
-            kind, row, problems = check_pe(path)
-        else:
-            sys.exit(f"{path}: neither ELF nor PE")
+        try:
+            with open(path, "rb") as f:
+                magic = f.read(4)
+            if magic == b"\x7fELF":
+                kind, row, problems = check_elf(path, static)
+            elif magic[:2] == b"MZ":
+                kind, row, problems = check_pe(path)
+            else:
+                raise Unreadable("neither ELF nor PE")
+        except OSError as e:
+            sys.exit(f"{path}: {e.strerror}")
+        except struct.error:
+            sys.exit(f"{path}: cut short: no whole PE header")
+        except Unreadable as e:
+            sys.exit(f"{path}: {e}")
         print(f"{path} ({kind}): " + "; ".join(f"{k} {v}" for k, v in row.items()))
         for problem in problems:
             print(f"  lost: {problem}")
