@@ -89,7 +89,7 @@ tavrelin_message(scenario_not_a_file STREAM error AFTER input_missing
     TEXT "tavrelin: scenario.res is {@TAVRELIN_NOT_A_FILE_EXAMPLE@}"
     STATUS 1
     CASE fifo
-    MEANING "What stands at the name instead of a file: a directory (a folder on Windows), a FIFO, a device, a link to one of them (`... is a link to a device, not to a file`), or a link to nothing (`... is a link to something that does not exist`)."
+    MEANING "What stands at the name instead of a file: a directory (a folder on Windows), a FIFO, a socket, a device, a link to one of them (`... is a link to a device, not to a file`), or a link to nothing (`... is a link to something that does not exist`)."
     README [[
 or what stands there instead of a file:]])
 

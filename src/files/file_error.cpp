@@ -1,43 +1,58 @@
 // The file layer's own causes and the folder's, as error categories beside the system's: what both platforms share.
 #include "files/file_error.hpp"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace tavrelin {
 namespace {
 
-// The words a developer sees; a player's come from the run's lines.
+// The input's kinds, each once: at the name itself and through a link.
+struct KindErrors {
+    InputKind kind;
+    FileError itself;
+    FileError link;
+};
+constexpr KindErrors kKindErrors[] = {
+    {InputKind::Directory, FileError::InputIsDirectory, FileError::InputLinksToDirectory},
+    {InputKind::Fifo, FileError::InputIsFifo, FileError::InputLinksToFifo},
+    {InputKind::Socket, FileError::InputIsSocket, FileError::InputLinksToSocket},
+    {InputKind::Device, FileError::InputIsDevice, FileError::InputLinksToDevice},
+    {InputKind::Other, FileError::InputIsOther, FileError::InputLinksToOther},
+};
+
+// The words a developer sees; a player's come from the run's lines (game_directory.cpp).
+struct Words {
+    FileError error;
+    std::string_view words;
+};
+constexpr Words kWords[] = {
+    {FileError::UnderProgramFiles, "under Program Files"},
+    {FileError::ReadOnlyMission, "read-only mission"},
+    {FileError::DirectoryAtMission, "directory at a mission's name"},
+    {FileError::InputIsDirectory, "input is a directory"},
+    {FileError::InputIsFifo, "input is a FIFO"},
+    {FileError::InputIsSocket, "input is a socket"},
+    {FileError::InputIsDevice, "input is a device"},
+    {FileError::InputIsOther, "input is no regular file"},
+    {FileError::InputLinksToDirectory, "input links to a directory"},
+    {FileError::InputLinksToFifo, "input links to a FIFO"},
+    {FileError::InputLinksToSocket, "input links to a socket"},
+    {FileError::InputLinksToDevice, "input links to a device"},
+    {FileError::InputLinksToOther, "input links to no regular file"},
+    {FileError::InputLinksToNothing, "input is a dangling link"},
+    {FileError::InsideZip, "inside a ZIP"},
+    {FileError::DirectoryGone, "current directory deleted"},
+};
+
 class FileErrorCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "tavrelin files"; }
     std::string message(int value) const override {
-        switch (static_cast<FileError>(value)) {
-        case FileError::UnderProgramFiles:
-            return "under Program Files";
-        case FileError::ReadOnlyMission:
-            return "read-only mission";
-        case FileError::DirectoryAtMission:
-            return "directory at a mission's name";
-        case FileError::InputIsDirectory:
-        case FileError::InputLinksToDirectory:
-            return "input is a directory";
-        case FileError::InputIsFifo:
-        case FileError::InputLinksToFifo:
-            return "input is a FIFO";
-        case FileError::InputIsDevice:
-        case FileError::InputLinksToDevice:
-            return "input is a device";
-        case FileError::InputIsOther:
-        case FileError::InputLinksToOther:
-            return "input is no regular file";
-        case FileError::InputLinksToNothing:
-            return "input is a dangling link";
-        case FileError::InsideZip:
-            return "inside a ZIP";
-        case FileError::DirectoryGone:
-            return "current directory deleted";
-        }
-        return "unknown";
+        const auto* const found =
+            std::ranges::find(kWords, static_cast<FileError>(value), [](const Words& w) { return w.error; });
+        return found != std::end(kWords) ? std::string(found->words) : "unknown";
     }
 };
 
@@ -55,6 +70,12 @@ public:
 const std::error_category& fileErrorCategory() {
     static const FileErrorCategory category;
     return category;
+}
+
+FileError notAFile(InputKind kind, bool link) {
+    const auto* const found = std::ranges::find(kKindErrors, kind, [](const KindErrors& k) { return k.kind; });
+    const KindErrors& errors = found != std::end(kKindErrors) ? *found : kKindErrors[std::size(kKindErrors) - 1];
+    return link ? errors.link : errors.itself;
 }
 
 const std::error_category& folderCategory() {

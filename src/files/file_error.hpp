@@ -18,13 +18,15 @@ enum class FileError {
     // A directory stands at a mission's name.
     DirectoryAtMission,
     // What stands at the name of scenario.res, if not a regular file: the thing itself, or a
-    // link to it.
+    // link to it (notAFile()).
     InputIsDirectory,
     InputIsFifo,
+    InputIsSocket,
     InputIsDevice,
     InputIsOther,
     InputLinksToDirectory,
     InputLinksToFifo,
+    InputLinksToSocket,
     InputLinksToDevice,
     InputLinksToOther,
     InputLinksToNothing,
@@ -35,6 +37,12 @@ enum class FileError {
 };
 
 const std::error_category& fileErrorCategory();
+
+// What a platform's InputFile finds at the input's name instead of a regular file.
+enum class InputKind { Directory, Fifo, Socket, Device, Other };
+
+// The FileError for `kind` standing at the name itself, or reached through a link there.
+FileError notAFile(InputKind kind, bool link);
 
 inline std::error_code make_error_code(FileError error) {
     return {static_cast<int>(error), fileErrorCategory()};

@@ -1,6 +1,7 @@
 // Finds the input, prepares and locks the output directory, and hands both to the run.
 #include "files/game_directory.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,10 +20,43 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifdef _WIN32
-constexpr std::string_view kFolder = "folder";
+#define TAVRELIN_FOLDER "folder"
 #else
-constexpr std::string_view kFolder = "directory";
+#define TAVRELIN_FOLDER "directory"
 #endif
+
+// What the file layer found out for itself about a file, said as the player needs it: "{}"
+// is the file's name. InsideZip and DirectoryGone have lines of their own.
+struct Words {
+    FileError error;
+    std::string_view words;
+};
+constexpr Words kWords[] = {
+    {FileError::UnderProgramFiles,
+     "Windows lets no program write in {}: copy that folder to one of your own, such as C:\\Games, and run this "
+     "tool in the copy"},
+#ifdef _WIN32
+    {FileError::ReadOnlyMission,
+     "{} is read-only, so it was kept: to have it replaced, clear the Read-only box in its Properties and run this "
+     "tool again"},
+#else
+    {FileError::ReadOnlyMission,
+     "{} is read-only, so it was kept: to have it replaced, make it writable (chmod u+w {}) and run this tool again"},
+#endif
+    {FileError::DirectoryAtMission,
+     "{} is a " TAVRELIN_FOLDER ", not a mission file: move it away or rename it, and run this tool again"},
+    {FileError::InputIsDirectory, "{} is a " TAVRELIN_FOLDER ", not a file"},
+    {FileError::InputIsFifo, "{} is a FIFO (a named pipe), not a file"},
+    {FileError::InputIsSocket, "{} is a socket, not a file"},
+    {FileError::InputIsDevice, "{} is a device, not a file"},
+    {FileError::InputIsOther, "{} is not a file"},
+    {FileError::InputLinksToDirectory, "{} is a link to a " TAVRELIN_FOLDER ", not to a file"},
+    {FileError::InputLinksToFifo, "{} is a link to a FIFO (a named pipe), not to a file"},
+    {FileError::InputLinksToSocket, "{} is a link to a socket, not to a file"},
+    {FileError::InputLinksToDevice, "{} is a link to a device, not to a file"},
+    {FileError::InputLinksToOther, "{} is a link to something that is not a file"},
+    {FileError::InputLinksToNothing, "{} is a link to something that does not exist"},
+};
 
 // The path as every line shows it, quoted so that a name with control characters in it can
 // neither drive the terminal nor break the line: from the system's own form (bytes on
@@ -43,47 +77,19 @@ fs::path gameDirectory() {
     return fs::current_path(unknown);
 }
 
-// What the file layer found out for itself about `name`, said as the player needs it.
+// Its words in kWords with `name` put in; the category's words for one that has none there.
 std::string whatIsWrong(const std::string& name, FileError error) {
-    switch (error) {
-    case FileError::UnderProgramFiles:
-        return "Windows lets no program write in " + name +
-               ": copy that folder to one of your own, such as C:\\Games, and run this tool in the copy";
-    case FileError::ReadOnlyMission:
-#ifdef _WIN32
-        return name +
-               " is read-only, so it was kept: to have it replaced, clear the Read-only box in its Properties and run "
-               "this tool again";
-#else
-        return name + " is read-only, so it was kept: to have it replaced, make it writable (chmod u+w " + name +
-               ") and run this tool again";
-#endif
-    case FileError::DirectoryAtMission:
-        return name + " is a " + std::string(kFolder) +
-               ", not a mission file: move it away or rename it, and run this tool again";
-    case FileError::InputIsDirectory:
-        return name + " is a " + std::string(kFolder) + ", not a file";
-    case FileError::InputIsFifo:
-        return name + " is a FIFO (a named pipe), not a file";
-    case FileError::InputIsDevice:
-        return name + " is a device, not a file";
-    case FileError::InputIsOther:
-        return name + " is not a file";
-    case FileError::InputLinksToDirectory:
-        return name + " is a link to a " + std::string(kFolder) + ", not to a file";
-    case FileError::InputLinksToFifo:
-        return name + " is a link to a FIFO (a named pipe), not to a file";
-    case FileError::InputLinksToDevice:
-        return name + " is a link to a device, not to a file";
-    case FileError::InputLinksToOther:
-        return name + " is a link to something that is not a file";
-    case FileError::InputLinksToNothing:
-        return name + " is a link to something that does not exist";
-    case FileError::InsideZip:
-    case FileError::DirectoryGone:
-        break;
+    const auto* const found = std::ranges::find(kWords, error, [](const Words& w) { return w.error; });
+    if (found == std::end(kWords)) {
+        return name + ": " + std::error_code(error).message();
     }
-    return name + ": " + std::error_code(error).message();
+    std::string said;
+    std::string_view rest = found->words;
+    for (std::size_t at = rest.find("{}"); at != std::string_view::npos; at = rest.find("{}")) {
+        said.append(rest.substr(0, at)).append(name);
+        rest.remove_prefix(at + 2);
+    }
+    return said.append(rest);
 }
 
 // "tavrelin: MISSIONS/almap03.alm: Permission denied\n": the file and the system's reason,

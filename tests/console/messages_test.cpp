@@ -1,11 +1,43 @@
 // The built program's messages and exit status, and what it reads: the lookup, the bytes, large files, read errors.
 #include "tool_run.hpp"
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#endif
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace tavrelin::test;
 
 namespace {
+
+// A Unix socket bound at `path`, which stays when the socket is closed; from the host side
+// under Wine, which makes none. Bound through its directory, as a socket's address holds
+// only 107 bytes of a name.
+bool bindSocket(const fs::path& path) {
+#ifdef _WIN32
+    return hostShell("cd '" + hostPath(path.parent_path()) +
+                     "' && python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' '" +
+                     path.filename().string() + "'");
+#else
+    const int directory = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directory == -1) {
+        return false;
+    }
+    const std::string name = "/proc/self/fd/" + std::to_string(directory) + "/" + path.filename().string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const int socket = name.size() < sizeof address.sun_path ? ::socket(AF_UNIX, SOCK_STREAM, 0) : -1;
+    name.copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool bound = socket != -1 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (socket != -1) {
+        ::close(socket);
+    }
+    ::close(directory);
+    return bound;
+#endif
+}
 
 TEST(Messages, MissingInputCreatesNothing) {
     ScratchDir dir;
@@ -56,11 +88,12 @@ TEST(Messages, ReasonInAFileWithTheBannerIsInTheConsoleCodePage) {
 TEST(Messages, InputThatCannotBeOpenedSaysWhy) {
     // The entry that was found, and what is wrong with it; standard output says as ever that
     // there is none. Made as nobody when the tests run as root, who reads every file. Under
-    // Wine a host link to a device is the device, and a dangling one is not seen at all.
+    // Wine a host link to a device is the device, and a dangling one is not seen at all; a
+    // socket, which Wine cannot open, is no file, and a link to one is not seen either.
     struct Case {
         const char* what;
         const char* name;
-        enum { Unreadable, Directory, DanglingLink, Fifo, LinkToDevice, LinkToDirectory } kind;
+        enum { Unreadable, Directory, DanglingLink, Fifo, Socket, LinkToSocket, LinkToDevice, LinkToDirectory } kind;
         const char* posixLine;
         const char* windowsLine;
     };
@@ -74,6 +107,10 @@ TEST(Messages, InputThatCannotBeOpenedSaysWhy) {
                   "Scenario.Res is a link to something that does not exist", nullptr},
              Case{"a FIFO", "scenario.res", Case::Fifo, "scenario.res is a FIFO (a named pipe), not a file",
                   "scenario.res is a FIFO (a named pipe), not a file"},
+             Case{"a socket", "scenario.res", Case::Socket, "scenario.res is a socket, not a file",
+                  "scenario.res is not a file"},
+             Case{"a link to a socket", "scenario.res", Case::LinkToSocket,
+                  "scenario.res is a link to a socket, not to a file", "scenario.res is not a file"},
              Case{"a link to a device", "scenario.res", Case::LinkToDevice,
                   "scenario.res is a link to a device, not to a file", "scenario.res is a device, not a file"},
              Case{"a link to a directory", "scenario.res", Case::LinkToDirectory,
@@ -98,6 +135,11 @@ TEST(Messages, InputThatCannotBeOpenedSaysWhy) {
             fs::create_directory(entry);
         } else if (c.kind == Case::Fifo) {
             ASSERT_TRUE(hostShell("mkfifo '" + hostPath(entry) + "'")) << c.what;
+        } else if (c.kind == Case::Socket) {
+            ASSERT_TRUE(bindSocket(entry)) << c.what;
+        } else if (c.kind == Case::LinkToSocket) {
+            ASSERT_TRUE(bindSocket(dir.path() / "socket")) << c.what;
+            ASSERT_TRUE(hostSymlink("socket", entry)) << c.what;
         } else {
             const char* const target = c.kind == Case::LinkToDevice      ? "/dev/null"
                                        : c.kind == Case::LinkToDirectory ? "."

@@ -10,6 +10,31 @@
 #include "files/file_error.hpp"
 
 namespace tavrelin {
+namespace {
+
+InputKind kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return InputKind::Directory;
+    }
+    if (S_ISFIFO(mode)) {
+        return InputKind::Fifo;
+    }
+    if (S_ISSOCK(mode)) {
+        return InputKind::Socket;
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return InputKind::Device;
+    }
+    return InputKind::Other;
+}
+
+// Whether the name itself is a link, looked at after the open: only the words depend on it.
+bool isLink(const std::filesystem::path& path) {
+    struct stat entry {};
+    return ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+}
+
+}  // namespace
 
 std::error_code InputFile::open(const std::filesystem::path& path) {
     path_ = path;
@@ -18,10 +43,14 @@ std::error_code InputFile::open(const std::filesystem::path& path) {
     file_.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file_.isOpen()) {
         const std::error_code ec = lastSystemError();
-        struct stat entry {};
-        if (ec == std::errc::no_such_file_or_directory && ::lstat(path.c_str(), &entry) == 0 &&
-            S_ISLNK(entry.st_mode)) {
+        if (ec == std::errc::no_such_file_or_directory && isLink(path)) {
             return FileError::InputLinksToNothing;
+        }
+        // A socket (or a device with no driver) refuses open(2) with "No such device or
+        // address"; what stands there is said instead.
+        if (struct stat target{}; ec == std::errc::no_such_device_or_address && ::stat(path.c_str(), &target) == 0 &&
+                                  !S_ISREG(target.st_mode)) {
+            return notAFile(kindOf(target.st_mode), isLink(path));
         }
         return ec;
     }
@@ -33,19 +62,7 @@ std::error_code InputFile::open(const std::filesystem::path& path) {
     }
     if (!S_ISREG(status.st_mode)) {
         file_.reset(NativeHandle::kNone);
-        // What the name itself is, looked at after the open: only the words depend on it.
-        struct stat entry {};
-        const bool link = ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
-        if (S_ISDIR(status.st_mode)) {
-            return link ? FileError::InputLinksToDirectory : FileError::InputIsDirectory;
-        }
-        if (S_ISFIFO(status.st_mode)) {
-            return link ? FileError::InputLinksToFifo : FileError::InputIsFifo;
-        }
-        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
-            return link ? FileError::InputLinksToDevice : FileError::InputIsDevice;
-        }
-        return link ? FileError::InputLinksToOther : FileError::InputIsOther;
+        return notAFile(kindOf(status.st_mode), isLink(path));
     }
     const int flags = ::fcntl(file_.get(), F_GETFL);
     if (flags == -1 || ::fcntl(file_.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
