@@ -32,8 +32,10 @@ function(tavrelin_message_example out line)
     set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
-# A text line as a regular expression that the tool's line must match whole.
+# A text line as a regular expression that the tool's line must match whole: the platform's
+# words put in, each varying part matching anything.
 function(tavrelin_message_pattern out line)
+    string(CONFIGURE "${line}" line @ONLY)
     string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" line "${line}")
     string(REGEX REPLACE "{[^}]*}" ".+" line "${line}")
     set(${out} "^${line}$" PARENT_SCOPE)

@@ -133,6 +133,14 @@ tavrelin_message(missions_refused STREAM error AFTER destination_failed
 Where no file can be made at all (a read-only copy of the game, a full
 disk), the line names MISSIONS and the reason, once:]])
 
+tavrelin_message(read_only_folder STREAM error AFTER destination_failed
+    TEXT "tavrelin: no file can be written here: copy the game's @TAVRELIN_FOLDER@ @TAVRELIN_COPY_TO@, and run this tool in the copy"
+    STATUS 1
+    MEANING "After the line above, when the disk or the folder takes no file because it is read-only or not this user's to write (a read-only USB stick or disc, a share), not because it is full: nothing done in that folder mends it, a copy of the game in one of the user's own does."
+    README [[
+and when that is because the disk or folder is read-only or not yours
+(a read-only USB stick, a share), a line says what to do:]])
+
 # Windows only; docs/reference.md and the manual page, made in script mode, list it for both.
 if(WIN32 OR CMAKE_SCRIPT_MODE_FILE)
     tavrelin_message(program_files STREAM error AFTER destination_failed
@@ -226,6 +234,7 @@ the program that holds the file, and run Tavrelin again.]])
     set(TAVRELIN_READ_ONLY_FIX "clear the Read-only box in its Properties")
     set(TAVRELIN_FOLDER "folder")
     set(TAVRELIN_ON_SCREEN "In its window")
+    set(TAVRELIN_COPY_TO "to one of your own, such as C:\\Games")
     set(TAVRELIN_NOT_A_FILE_EXAMPLE "a folder, not a file")
 else()
     set(TAVRELIN_DESTINATION_REASONS [[
@@ -243,5 +252,6 @@ space or make the file writable, and run Tavrelin again.]])
     set(TAVRELIN_READ_ONLY_FIX "make it writable (chmod u+w MISSIONS/almap02.alm)")
     set(TAVRELIN_FOLDER "directory")
     set(TAVRELIN_ON_SCREEN "On a terminal")
+    set(TAVRELIN_COPY_TO "into your home directory")
     set(TAVRELIN_NOT_A_FILE_EXAMPLE "a FIFO (a named pipe), not a file")
 endif()

@@ -57,6 +57,10 @@ inline std::error_code folderError(std::error_code error) {
     return error.category() == std::system_category() ? std::error_code{error.value(), folderCategory()} : error;
 }
 
+// Whether `error`, a folderError(), says that the folder takes no file at all (a read-only
+// disk or folder, one this user may not write), not that it is full.
+bool isReadOnlyFolder(std::error_code error);
+
 // What the system's `error` at making a new entry in `folder` says: FileError::UnderProgramFiles
 // for a refusal there on Windows, folderError() when the folder is the cause (read-only, full,
 // not to be written by this user), else `error` itself. Only for an entry that did not exist.

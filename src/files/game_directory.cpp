@@ -93,12 +93,26 @@ std::string whatIsWrong(const std::string& name, FileError error) {
 }
 
 // "tavrelin: MISSIONS/almap03.alm: Permission denied\n": the file and the system's reason,
-// or what the file layer found wrong with it.
+// or what the file layer found wrong with it; for a folder that takes no file, what to do.
 std::string reason(const fs::path& file, std::error_code error) {
     if (error.category() == fileErrorCategory()) {
         return line(whatIsWrong(named(file), static_cast<FileError>(error.value())));
     }
-    return line(named(file) + ": " + systemReason(error));
+    std::string said = line(named(file) + ": " + systemReason(error));
+    if (isReadOnlyFolder(error)) {
+        // Nothing the player does in this folder mends it, as it does a full disk: a copy of
+        // the game where they may write does.
+#ifdef _WIN32
+        said += line(
+            "no file can be written here: copy the game's folder to one of your own, such as C:\\Games, and run "
+            "this tool in the copy");
+#else
+        said += line(
+            "no file can be written here: copy the game's directory into your home directory, and run this tool "
+            "in the copy");
+#endif
+    }
+    return said;
 }
 
 // The folder is the cause, not the file that could not be made in it.

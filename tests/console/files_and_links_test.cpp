@@ -590,7 +590,7 @@ TEST(FilesAndLinks, MissionsThatTakesNoFileIsNamedNotItsFiles) {
         Child child(toolAnyoneMayRun(), dir.path(), dir.path() / "console.txt", unprivileged(errors));
         EXPECT_EQ(child.wait().exitCode, 1) << lockFile;
         EXPECT_EQ(readFile(dir.path() / "console.txt"), failed) << lockFile;
-        EXPECT_EQ(readFile(errors), "tavrelin: MISSIONS: Permission denied\n") << lockFile;
+        EXPECT_EQ(readFile(errors), "tavrelin: MISSIONS: Permission denied\n" + kCopyTheGame) << lockFile;
         fs::permissions(out, fs::perms::owner_all);
     }
 }
@@ -599,7 +599,8 @@ TEST(FilesAndLinks, MissionsThatTakesNoFileIsNamedNotItsFiles) {
 TEST(FilesAndLinks, DiskThatTakesNoFileNamesMissions) {
     // A read-only copy of the game, with MISSIONS and without, and a disk whose table of
     // files is full: the reason is the system's, said once, of MISSIONS, and no line names
-    // a temporary or the lock file. Windows words it in its own language.
+    // a temporary or the lock file. Windows words it in its own language. Only a disk that
+    // no space mends says to copy the game.
     struct Case {
         const char* what;
         bool readOnly;
@@ -631,11 +632,13 @@ TEST(FilesAndLinks, DiskThatTakesNoFileNamesMissions) {
         EXPECT_EQ(r.status, 1) << c.what;
 #ifdef _WIN32
         static_cast<void>(c.posixReason);
-        EXPECT_TRUE(r.errors.starts_with("tavrelin: MISSIONS: ") && r.errors.ends_with("\r\n") &&
-                    r.errors.find('\n') == r.errors.size() - 1)
+        const std::string reason = r.errors.substr(0, r.errors.find('\n') + 1);
+        EXPECT_TRUE(reason.starts_with("tavrelin: MISSIONS: ") && reason.ends_with("\r\n"))
             << c.what << ": " << r.errors;
+        EXPECT_EQ(r.errors.substr(reason.size()), c.readOnly ? kCopyTheGame : "") << c.what;
 #else
-        EXPECT_EQ(r.errors, "tavrelin: MISSIONS: "s + c.posixReason + "\n") << c.what;
+        EXPECT_EQ(r.errors, "tavrelin: MISSIONS: "s + c.posixReason + "\n" + (c.readOnly ? kCopyTheGame : ""))
+            << c.what;
 #endif
     }
 }

@@ -257,8 +257,9 @@ TEST(Messages, MissionsThatCannotBeMadeIsNamedFirst) {
         if (c.readOnly) {
             EXPECT_EQ(status, 1) << c.what;
             EXPECT_EQ(readFile(console), failed) << c.what;
-            // One cause, one line: the game directory takes no file, MISSIONS nor a mission.
-            EXPECT_EQ(said, "tavrelin: MISSIONS: Permission denied\n") << c.what;
+            // One cause, said once: the game directory takes no file, MISSIONS nor a mission;
+            // and what to do about it.
+            EXPECT_EQ(said, "tavrelin: MISSIONS: Permission denied\n" + kCopyTheGame) << c.what;
         } else {
             EXPECT_EQ(status, 0) << c.what;
             EXPECT_EQ(said, "") << c.what;

@@ -92,6 +92,16 @@ inline const std::string kDone = text("Done!\n");
 inline const std::string kInputMissing = text("\nNo SCENARIO.RES found. Terminating...\n");
 inline const std::string kInputUnreadable = text("\nSCENARIO.RES can not be read. Terminating...\n");
 inline const std::string kDestinationFailed = text("\nDestination file can not be created. Terminating...\n");
+// After the reason, where a read-only or forbidden folder takes no file.
+#ifdef _WIN32
+inline const std::string kCopyTheGame = text(
+    "tavrelin: no file can be written here: copy the game's folder to one of your own, such as C:\\Games, and "
+    "run this tool in the copy\n");
+#else
+inline const std::string kCopyTheGame = text(
+    "tavrelin: no file can be written here: copy the game's directory into your home directory, and run this tool in "
+    "the copy\n");
+#endif
 
 struct Outcome {
     std::string console;

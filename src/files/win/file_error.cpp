@@ -1,4 +1,4 @@
-// Windows: which refusals to make a new entry are the folder's, and Program Files.
+// Windows: which refusals to make a new entry are the folder's, which of them no free space mends, and Program Files.
 #include "files/file_error.hpp"
 
 #include <windows.h>
@@ -70,6 +70,11 @@ std::error_code refusedByFolder(const std::filesystem::path& folder, std::error_
     default:
         return error;
     }
+}
+
+bool isReadOnlyFolder(std::error_code error) {
+    return error.category() == folderCategory() &&
+           (error.value() == ERROR_ACCESS_DENIED || error.value() == ERROR_WRITE_PROTECT);
 }
 
 }  // namespace tavrelin
