@@ -4,12 +4,12 @@
 
 # One message of packaging/messages.cmake, kept in global properties in the order given.
 function(tavrelin_message id)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "STREAM;STATUS;AFTER;MEANING;README" "TEXT;CASE")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "STREAM;STATUS;AFTER;MEANING;README" "TEXT;PARTS;CASE")
     if(NOT arg_STREAM MATCHES "^(output|error)$" OR NOT arg_TEXT OR NOT arg_MEANING)
         message(FATAL_ERROR "packaging/messages.cmake: ${id} needs STREAM output|error, TEXT and MEANING")
     endif()
     set_property(GLOBAL APPEND PROPERTY TAVRELIN_MESSAGE_IDS ${id})
-    foreach(field STREAM STATUS AFTER MEANING README TEXT CASE)
+    foreach(field STREAM STATUS AFTER MEANING README TEXT PARTS CASE)
         set_property(GLOBAL PROPERTY TAVRELIN_MESSAGE_${id}_${field} "${arg_${field}}")
     endforeach()
 endfunction()
@@ -32,13 +32,51 @@ function(tavrelin_message_example out line)
     set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
-# A text line as a regular expression that the tool's line must match whole: the platform's
-# words put in, each varying part matching anything.
-function(tavrelin_message_pattern out line)
-    string(CONFIGURE "${line}" line @ONLY)
-    string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" line "${line}")
-    string(REGEX REPLACE "{[^}]*}" ".+" line "${line}")
-    set(${out} "^${line}$" PARENT_SCOPE)
+# `text` as a regular expression that matches it literally.
+function(_tavrelin_regex_literal out text)
+    string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The lines of message `id` as regular expressions that the tool's lines must match whole:
+# the platform's words put in, and each varying part the pattern of its PARTS entry
+# (TAVRELIN_PART_<part>, from packaging/messages.cmake). Fails on a part without a pattern,
+# or braces and PARTS that do not pair up.
+function(tavrelin_message_patterns out id)
+    _tavrelin_field(lines ${id} TEXT)
+    _tavrelin_field(parts ${id} PARTS)
+    set(patterns "")
+    foreach(line IN LISTS lines)
+        string(CONFIGURE "${line}" line @ONLY)
+        set(pattern "^")
+        while(TRUE)
+            string(FIND "${line}" "{" open)
+            if(open EQUAL -1)
+                break()
+            endif()
+            string(SUBSTRING "${line}" 0 ${open} literal)
+            _tavrelin_regex_literal(literal "${literal}")
+            string(SUBSTRING "${line}" ${open} -1 line)
+            string(FIND "${line}" "}" close)
+            math(EXPR close "${close} + 1")
+            string(SUBSTRING "${line}" ${close} -1 line)
+            list(LENGTH parts left)
+            if(left EQUAL 0)
+                message(FATAL_ERROR "packaging/messages.cmake: ${id} has more {...} than PARTS")
+            endif()
+            list(POP_FRONT parts part)
+            if(NOT DEFINED TAVRELIN_PART_${part})
+                message(FATAL_ERROR "packaging/messages.cmake: ${id}: no TAVRELIN_PART_${part} for its part ${part}")
+            endif()
+            string(APPEND pattern "${literal}(${TAVRELIN_PART_${part}})")
+        endwhile()
+        _tavrelin_regex_literal(literal "${line}")
+        list(APPEND patterns "${pattern}${literal}$")
+    endforeach()
+    if(parts)
+        message(FATAL_ERROR "packaging/messages.cmake: ${id} has more PARTS than {...}")
+    endif()
+    set(${out} "${patterns}" PARENT_SCOPE)
 endfunction()
 
 # docs/reference.md's table.

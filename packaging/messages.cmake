@@ -4,13 +4,18 @@
 # read-mes' "What the messages mean" at configure time; the `messages_printed` test runs the
 # tool and holds it to these texts.
 #
-# tavrelin_message(ID STREAM output|error TEXT line... [STATUS n] [AFTER id] [CASE case...]
-#                  MEANING text [README text])
+# tavrelin_message(ID STREAM output|error TEXT line... [PARTS part...] [STATUS n] [AFTER id]
+#                  [CASE case...] MEANING text [README text])
 # - TEXT: the line as the tool writes it, without its line end; {...} is a part that varies
-#   (a file, a directory, the system's reason), shown by the example inside the braces.
+#   (a file, a directory, the system's reason), shown by the example inside the braces;
+#   @TAVRELIN_...@ outside braces are the platform's fixed words below.
+# - PARTS: what each {...} of the lines is, in turn: TAVRELIN_PART_<part> below is the
+#   pattern that the tool's words there must match.
 # - STATUS: the exit status of a run that writes it; none for a line that ends nothing.
 # - AFTER: the output message a line on standard error comes with, in the read-mes.
-# - CASE: the runs of the `messages_printed` test that must write it (tools/messages.cmake).
+# - CASE: the runs of the `messages_printed` test that must write it (tools/messages.cmake);
+#   a line on standard error that no message of its run names fails there. Every message
+#   of the platform names one.
 # - MEANING: for docs/reference.md and the manual page; `code` is set as code.
 # - README: the players' words in the read-mes, as wrapped there; @TAVRELIN_...@ are the
 #   platform's words below. A line on standard error is shown after them.
@@ -26,13 +31,16 @@ Every mission was written.]])
 
 tavrelin_message(written STREAM error AFTER done
     TEXT "tavrelin: {24 missions} written to {@TAVRELIN_FOLDER_EXAMPLE@}"
+    PARTS count path
     STATUS 0
+    CASE written
     MEANING "After `Done!`, on a terminal or in the console window only (nothing new into a pipe or a file): how many missions were written, and the folder's full path, on a line of its own where both do not fit 80 columns."
     README [[
 @TAVRELIN_ON_SCREEN@, a line below says how many, and where:]])
 
 tavrelin_message(no_mission STREAM error AFTER done
     TEXT "tavrelin: {scenario.res} holds no mission mark, so no mission was written"
+    PARTS input
     STATUS 0
     CASE empty
     MEANING "After `Done!`: the file holds no mission, so no mission file was written."
@@ -42,7 +50,8 @@ file was written:]])
 
 tavrelin_message(others STREAM error AFTER done
     TEXT "tavrelin: {MISSIONS} keeps {106 missions} not from this {scenario.res}:"
-         "tavrelin: almap{25.alm to almap130.alm}"
+         "tavrelin: {almap25.alm to almap130.alm}"
+    PARTS missions count input missions_list
     STATUS 0
     CASE others
     MEANING "After `Done!`: mission files past the last one written, from an earlier run on a longer `scenario.res` (before a patch or a mod) or your own, are kept as they are. The second line names them by runs of numbers (`almap03.alm to almap05.alm, almap07.alm and almap100.alm`) while they fit a line, else the first and the last `with gaps`. A folder too long for the first line stands on a line of its own after `tavrelin: 106 missions not from this scenario.res stay in`."
@@ -54,7 +63,7 @@ as they are, and named as not from this file:]])
 tavrelin_message(input_missing STREAM output
     TEXT "No SCENARIO.RES found. Terminating..."
     STATUS 1
-    CASE nothing
+    CASE nothing zip fifo refused gone
     MEANING "No readable `scenario.res` here; nothing was created."
     README [[
 There is no SCENARIO.RES file in the directory Tavrelin was started in.
@@ -63,6 +72,7 @@ Copy @TAVRELIN_PROGRAM@ into the game directory and run it from there.]])
 tavrelin_message(no_scenario STREAM error AFTER input_missing
     TEXT "tavrelin: no scenario.res in {@TAVRELIN_DIRECTORY_EXAMPLE@}"
          "tavrelin: run this tool from the game's directory, the one with scenario.res"
+    PARTS path
     STATUS 1
     CASE nothing
     MEANING "It was started somewhere else (in Downloads, say): it names where it looked."
@@ -70,23 +80,28 @@ tavrelin_message(no_scenario STREAM error AFTER input_missing
 A line below names the directory it looked in:]])
 
 tavrelin_message(inside_zip STREAM error AFTER input_missing
-    TEXT "tavrelin: this tool was started inside its ZIP: unpack the ZIP into the game directory first, the one with scenario.res, and run it there"
+    TEXT "tavrelin: no scenario.res in {@TAVRELIN_ZIP_EXAMPLE@}"
+         "tavrelin: this tool was started inside its ZIP: unpack the ZIP into the game directory first, the one with scenario.res, and run it there"
+    PARTS path
     STATUS 1
     CASE zip
-    MEANING "In place of the second line above when a folder of the path it looked in ends in `.zip`, as when Explorer opens the ZIP and runs the tool from `...\\Temp\\Temp1_tavrelin-VERSION-windows-x86.zip`."
+    MEANING "The second line, in place of the second line above, when a folder of the path it looked in ends in `.zip`, as when Explorer opens the ZIP and runs the tool from `...\\Temp\\Temp1_tavrelin-VERSION-windows-x86.zip`."
     README [[
 and, when that is inside a ZIP that was opened as a folder, not unpacked,
 says to unpack the ZIP first:]])
 
 tavrelin_message(scenario_refused STREAM error AFTER input_missing
-    TEXT "tavrelin: scenario.res: {@TAVRELIN_DENIED_EXAMPLE@}"
+    TEXT "tavrelin: {scenario.res}: {@TAVRELIN_DENIED_EXAMPLE@}"
+    PARTS input reason
     STATUS 1
+    CASE refused
     MEANING "`scenario.res` is there but cannot be opened, and why."
     README [[
 or, if the file is there but cannot be opened, why:]])
 
 tavrelin_message(scenario_not_a_file STREAM error AFTER input_missing
-    TEXT "tavrelin: scenario.res is {@TAVRELIN_NOT_A_FILE_EXAMPLE@}"
+    TEXT "tavrelin: {scenario.res} is {@TAVRELIN_NOT_A_FILE_EXAMPLE@}"
+    PARTS input not_a_file
     STATUS 1
     CASE fifo
     MEANING "What stands at the name instead of a file: a directory (a folder on Windows), a FIFO, a socket, a device, a link to one of them (`... is a link to a device, not to a file`), or a link to nothing (`... is a link to something that does not exist`)."
@@ -98,6 +113,7 @@ if(NOT WIN32)
     tavrelin_message(directory_gone STREAM error AFTER input_missing
         TEXT "tavrelin: the directory this tool was started in has been deleted: run it from the game's directory, the one with scenario.res"
         STATUS 1
+        CASE gone
         MEANING "Its current directory was removed before it looked."
         README [[
 A directory that was deleted after Tavrelin was started in it is said to
@@ -117,7 +133,7 @@ one that was being read when it failed is not written.]])
 tavrelin_message(destination_failed STREAM output
     TEXT "Destination file can not be created. Terminating..."
     STATUS 1
-    CASE directory
+    CASE directory read_only read_only_mission
     MEANING "A mission file could not be created, written in full or put in place (disk full, a read-only file or folder, a directory at a mission's name, a file held open on Windows); earlier missions stay, and a mission file from an earlier run is kept whole."
     README [[
 A mission file could not be created or written in full:
@@ -127,7 +143,9 @@ earlier run is never left half overwritten.]])
 
 tavrelin_message(missions_refused STREAM error AFTER destination_failed
     TEXT "tavrelin: MISSIONS: {@TAVRELIN_READ_ONLY_EXAMPLE@}"
+    PARTS reason
     STATUS 1
+    CASE read_only
     MEANING "No file can be made in `MISSIONS`, or `MISSIONS` cannot be made (a read-only copy of the game, a full disk, a folder this user may not write): said once, and never naming the hidden file it could not make; before another failure's line when `MISSIONS` could not be made and the missions then fail for another reason."
     README [[
 Where no file can be made at all (a read-only copy of the game, a full
@@ -136,15 +154,18 @@ disk), the line names MISSIONS and the reason, once:]])
 tavrelin_message(read_only_folder STREAM error AFTER destination_failed
     TEXT "tavrelin: no file can be written here: copy the game's @TAVRELIN_FOLDER@ @TAVRELIN_COPY_TO@, and run this tool in the copy"
     STATUS 1
+    CASE read_only
     MEANING "After the line above, when the disk or the folder takes no file because it is read-only or not this user's to write (a read-only USB stick or disc, a share), not because it is full: nothing done in that folder mends it, a copy of the game in one of the user's own does."
     README [[
 and when that is because the disk or folder is read-only or not yours
 (a read-only USB stick, a share), a line says what to do:]])
 
-# Windows only; docs/reference.md and the manual page, made in script mode, list it for both.
-if(WIN32 OR CMAKE_SCRIPT_MODE_FILE)
+# Windows only; docs/reference.md and the manual page list it for both (TAVRELIN_MESSAGES_ALL, set by
+# tools/messages.cmake but for its run of the native tool).
+if(WIN32 OR TAVRELIN_MESSAGES_ALL)
     tavrelin_message(program_files STREAM error AFTER destination_failed
         TEXT "tavrelin: Windows lets no program write in {C:\\Program Files\\Turvin}: copy that folder to one of your own, such as C:\\Games, and run this tool in the copy"
+        PARTS path
         STATUS 1
         MEANING "On Windows, the game is under `C:\\Program Files` or `C:\\Program Files (x86)`."
         README [[
@@ -154,14 +175,17 @@ endif()
 
 tavrelin_message(read_only_mission STREAM error AFTER destination_failed
     TEXT "tavrelin: {@TAVRELIN_MISSION_EXAMPLE@} is read-only, so it was kept: to have it replaced, {@TAVRELIN_READ_ONLY_FIX@} and run this tool again"
+    PARTS mission read_only_fix
     STATUS 1
+    CASE read_only_mission
     MEANING "A mission file the user made read-only, kept as it is; on Windows the line says to clear the Read-only box in its Properties."
     README [[
 A read-only mission file is kept, and the line says how to make it
 writable again:]])
 
 tavrelin_message(directory_at_mission STREAM error AFTER destination_failed
-    TEXT "tavrelin: {@TAVRELIN_FIRST_MISSION_EXAMPLE@} is a {@TAVRELIN_FOLDER@}, not a mission file: move it away or rename it, and run this tool again"
+    TEXT "tavrelin: {@TAVRELIN_FIRST_MISSION_EXAMPLE@} is a @TAVRELIN_FOLDER@, not a mission file: move it away or rename it, and run this tool again"
+    PARTS mission
     STATUS 1
     CASE directory
     MEANING "A directory (a folder on Windows) stands at a mission's name."
@@ -170,6 +194,7 @@ A @TAVRELIN_FOLDER@ that stands at a mission's name is named as what it is:]])
 
 tavrelin_message(reason STREAM error
     TEXT "tavrelin: {@TAVRELIN_FILE_EXAMPLE@}: {@TAVRELIN_DENIED_EXAMPLE@}"
+    PARTS file reason
     STATUS 1
     CASE unreadable
     MEANING "Why a read or a mission file failed: the file and the system's reason (on Windows in Windows' words, above \"Press any key\"). The file is `MISSIONS/.tavrelin.lock` when the file system failed the lock with an error of its own. A read that fails as the mission before it is completed, and that mission failing too, give a line each, the read first."
@@ -179,6 +204,7 @@ reason, such as]])
 
 tavrelin_message(waiting STREAM error
     TEXT "tavrelin: waiting for another run in MISSIONS"
+    CASE waiting
     MEANING "Another run is writing there; this one has waited a second and goes on waiting."
     README [[
 A second run started in the same place while the first is still working
@@ -189,6 +215,8 @@ if(NOT WIN32)
     tavrelin_message(lock_refused STREAM error
         TEXT "tavrelin: {MISSIONS/.tavrelin.lock}: {Permission denied}"
              "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
+        PARTS lock reason missions
+        CASE lock_refused
         MEANING "Linux: the lock file is another user's, one you may not open (an older Tavrelin made it under umask 077); this run does not wait for that user's runs, nor they for it, and each mission is still written whole. Remove the file when no run is going."
         README [[
 When the lock file is another user's and you may not open it (an older
@@ -198,6 +226,8 @@ Remove the file when no run is going. It says:]])
     tavrelin_message(lock_slipping STREAM error
         TEXT "tavrelin: {MISSIONS/.tavrelin.lock}: never stays the file that was locked"
              "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
+        PARTS lock missions
+        CASE lock_slipping
         MEANING "Linux: the file system never shows the file that was locked at its name (tried for about a second); the run goes on as where there are no locks."
         README [[
 When the file system never shows the lock file that was locked at its
@@ -226,6 +256,7 @@ the program that holds the file, and run Tavrelin again.]])
     set(TAVRELIN_FILE_EXAMPLE "MISSIONS\\almap03.alm")
     set(TAVRELIN_REASON_WHERE "These lines show in the window above \"Press any key\".")
     set(TAVRELIN_DIRECTORY_EXAMPLE "C:\\Users\\you\\Downloads")
+    set(TAVRELIN_ZIP_EXAMPLE "C:\\Users\\you\\AppData\\Local\\Temp\\Temp1_tavrelin-1.1-windows-x86.zip")
     set(TAVRELIN_FOLDER_EXAMPLE "C:\\Games\\Turvin\\MISSIONS")
     set(TAVRELIN_DENIED_EXAMPLE "Access is denied")
     set(TAVRELIN_READ_ONLY_EXAMPLE "The media is write protected")
@@ -244,6 +275,7 @@ space or make the file writable, and run Tavrelin again.]])
     set(TAVRELIN_FILE_EXAMPLE "MISSIONS/almap03.alm")
     set(TAVRELIN_REASON_WHERE "These lines show in the terminal, below the message they go with.")
     set(TAVRELIN_DIRECTORY_EXAMPLE "/home/you/Downloads")
+    set(TAVRELIN_ZIP_EXAMPLE "/home/you/Downloads/tavrelin-1.1-linux-x86_64.zip")
     set(TAVRELIN_FOLDER_EXAMPLE "/home/you/turvin/MISSIONS")
     set(TAVRELIN_DENIED_EXAMPLE "Permission denied")
     set(TAVRELIN_READ_ONLY_EXAMPLE "Read-only file system")
@@ -254,4 +286,30 @@ space or make the file writable, and run Tavrelin again.]])
     set(TAVRELIN_ON_SCREEN "On a terminal")
     set(TAVRELIN_COPY_TO "into your home directory")
     set(TAVRELIN_NOT_A_FILE_EXAMPLE "a FIFO (a named pipe), not a file")
+endif()
+
+# The patterns of the varying parts (PARTS), which the tool's words there must match whole:
+# the names it gives files and folders, its counts and lists, and the system's reasons,
+# which begin with a capital letter where the tool's own words never do.
+set(TAVRELIN_PART_count "[1-9][0-9]* missions?")
+set(TAVRELIN_PART_input "[sS][cC][eE][nN][aA][rR][iI][oO]\\.[rR][eE][sS]")
+set(TAVRELIN_PART_file ".+")
+set(TAVRELIN_PART_reason "[A-Z][^:]*")
+set(TAVRELIN_PART_missions_list
+    "almap[0-9]+\\.alm( to almap[0-9]+\\.alm)?((, | and )almap[0-9]+\\.alm( to almap[0-9]+\\.alm)?)*( with gaps)?")
+set(TAVRELIN_PART_not_a_file
+    "a (@TAVRELIN_FOLDER@|FIFO \\(a named pipe\\)|socket|device), not a file|not a file|a link to (a (@TAVRELIN_FOLDER@|FIFO \\(a named pipe\\)|socket|device), not to a file|something that is not a file|something that does not exist)")
+string(CONFIGURE "${TAVRELIN_PART_not_a_file}" TAVRELIN_PART_not_a_file @ONLY)
+if(WIN32)
+    set(TAVRELIN_PART_path "[A-Za-z]:\\\\.*")
+    set(TAVRELIN_PART_missions "MISSIONS|[A-Za-z]:\\\\.*")
+    set(TAVRELIN_PART_mission "(.+\\\\)?almap[0-9]+\\.alm")
+    set(TAVRELIN_PART_lock "(.+\\\\)?\\.tavrelin\\.lock")
+    set(TAVRELIN_PART_read_only_fix "clear the Read-only box in its Properties")
+else()
+    set(TAVRELIN_PART_path "/.*")
+    set(TAVRELIN_PART_missions "MISSIONS|/.*")
+    set(TAVRELIN_PART_mission "(.+/)?almap[0-9]+\\.alm")
+    set(TAVRELIN_PART_lock "(.+/)?\\.tavrelin\\.lock")
+    set(TAVRELIN_PART_read_only_fix "make it writable \\(chmod u\\+w (.+/)?almap[0-9]+\\.alm\\)")
 endif()

@@ -2,18 +2,22 @@
 #
 #   cmake -P tools/messages.cmake                       fails if either differs from the source
 #   cmake -D MODE=write -P tools/messages.cmake         writes them again from the source
-#   cmake -D MODE=run -D TOOL=build/tavrelin -D WORK=DIR -P tools/messages.cmake
-#                                                       runs the tool and holds it to the source
+#   cmake -D MODE=run -D TOOL=build/tavrelin -D FAULTS=build/tests/libfaults.so [-D WORK=DIR]
+#         -P tools/messages.cmake                       runs the tool and holds it to the source
 #
 # docs/reference.md and packaging/tavrelin.1.in hold the generated text between two marker
 # lines; the read-mes get theirs at configure time (CMakeLists.txt).
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-include(${root}/cmake/TavrelinMessages.cmake)
-include(${TAVRELIN_MESSAGES_SOURCE})
 if(NOT DEFINED MODE)
     set(MODE check)
 endif()
+# docs/reference.md and the manual page list every platform's messages; a run of the tool, its own.
+if(NOT MODE STREQUAL "run")
+    set(TAVRELIN_MESSAGES_ALL TRUE)
+endif()
+include(${root}/cmake/TavrelinMessages.cmake)
+include(${TAVRELIN_MESSAGES_SOURCE})
 
 set(how "cmake -D MODE=write -P tools/messages.cmake")
 set(table_begin "<!-- Made from packaging/messages.cmake by `${how}`: edit that, not this table. -->\n")
@@ -64,7 +68,12 @@ function(between file begin end made)
         "Edit packaging/messages.cmake and run ${how}.")
 endfunction()
 
+get_property(ids GLOBAL PROPERTY TAVRELIN_MESSAGE_IDS)
 if(MODE STREQUAL "check" OR MODE STREQUAL "write")
+    # Every message's patterns can be made: each {...} has its part.
+    foreach(id IN LISTS ids)
+        tavrelin_message_patterns(patterns ${id})
+    endforeach()
     tavrelin_messages_markdown(table)
     between(docs/reference.md "${table_begin}" "${table_end}" "${table}")
     tavrelin_messages_roff(sections)
@@ -72,97 +81,241 @@ if(MODE STREQUAL "check" OR MODE STREQUAL "write")
     return()
 endif()
 
-if(NOT MODE STREQUAL "run" OR NOT TOOL OR NOT WORK)
-    message(FATAL_ERROR "MODE is check, write or run; run needs TOOL and WORK")
+if(NOT MODE STREQUAL "run" OR NOT TOOL OR NOT FAULTS)
+    message(FATAL_ERROR "MODE is check, write or run; run needs TOOL and FAULTS")
+endif()
+
+# Which message a line of standard error is, of those in `allowed`: the first whose line
+# pattern matches it whole, else empty.
+function(message_of out line allowed)
+    foreach(id IN LISTS allowed)
+        _tavrelin_field(stream ${id} STREAM)
+        if(NOT stream STREQUAL "error")
+            continue()
+        endif()
+        tavrelin_message_patterns(patterns ${id})
+        foreach(pattern IN LISTS patterns)
+            if(line MATCHES "${pattern}")
+                set(${out} ${id} PARENT_SCOPE)
+                return()
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} "" PARENT_SCOPE)
+endfunction()
+
+set(failed FALSE)
+# The matcher first: each message's example is that message, and lines that are in no
+# message (the tool's own words where a reason goes, a name where a list goes) are none.
+foreach(id IN LISTS ids)
+    _tavrelin_field(stream ${id} STREAM)
+    _tavrelin_field(lines ${id} TEXT)
+    if(NOT stream STREQUAL "error")
+        continue()
+    endif()
+    foreach(line IN LISTS lines)
+        tavrelin_message_example(example "${line}")
+        message_of(found "${example}" ${id})
+        if(NOT found STREQUAL id)
+            message(SEND_ERROR "the example of ${id}, \"${example}\", does not match its own pattern")
+            set(failed TRUE)
+        endif()
+    endforeach()
+endforeach()
+foreach(line
+        "tavrelin: scenario.res: this line is in no message"
+        "tavrelin: almap01.alm: the tool's own words"
+        "tavrelin: MISSIONS: "
+        "tavrelin: this line is in no message"
+        "tavrelin: scenario.res is a teapot, not a file"
+        "tavrelin: almap01.alm and some more"
+        "tavrelin: MISSIONS keeps many missions not from this scenario.res:"
+        "tavrelin: 24 missions written to MISSIONS"
+        "tavrelin: almap01.alm is read-only, so it was kept: to have it replaced, ask someone and run this tool again"
+        "no tavrelin: prefix: Permission denied")
+    message_of(found "${line}" "${ids}")
+    if(found)
+        message(SEND_ERROR "\"${line}\", in no message, passes for ${found}")
+        set(failed TRUE)
+    endif()
+endforeach()
+if(failed)
+    message(FATAL_ERROR "the patterns made from packaging/messages.cmake do not tell its messages from other lines")
 endif()
 
 # Each case is a directory the tool runs in; a message's CASE names those that must write it.
-set(cases mission empty nothing unreadable directory others zip fifo)
-get_property(ids GLOBAL PROPERTY TAVRELIN_MESSAGE_IDS)
-set(errors "")
+# Every line on standard error must be one of the messages that name its case. Under a short
+# path of its own: a longer one would break the case `written`'s line in two, and the cases
+# run as nobody when root must reach it.
+if(NOT WORK)
+    string(RANDOM LENGTH 8 ALPHABET abcdefghijklmnopqrstuvwxyz0123456789 suffix)
+    set(WORK /tmp/tavrelin-${suffix})
+endif()
+set(cases mission empty nothing unreadable directory others zip fifo refused gone written read_only
+    read_only_mission waiting lock_refused lock_slipping)
 foreach(id IN LISTS ids)
-    _tavrelin_field(stream ${id} STREAM)
-    if(stream STREQUAL "error")
-        _tavrelin_field(lines ${id} TEXT)
-        foreach(line IN LISTS lines)
-            tavrelin_message_pattern(pattern "${line}")
-            list(APPEND errors "${pattern}")
-        endforeach()
+    _tavrelin_field(wanted ${id} CASE)
+    if(NOT wanted)
+        message(SEND_ERROR "${id} names no CASE of tools/messages.cmake that makes the tool write it")
+        set(failed TRUE)
     endif()
+    foreach(case IN LISTS wanted)
+        if(NOT case IN_LIST cases)
+            message(SEND_ERROR "${id} names ${case}, which tools/messages.cmake does not stage")
+            set(failed TRUE)
+        endif()
+    endforeach()
 endforeach()
-set(failed FALSE)
+
+# Root may write anything, so the cases of permissions run as nobody, from a copy of the tool
+# that nobody may run.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(CHMOD ${WORK} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+file(COPY_FILE ${TOOL} ${WORK}/tavrelin)
+file(CHMOD ${WORK}/tavrelin PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+set(tool ${WORK}/tavrelin)
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(unprivileged "")
+if(uid STREQUAL "0")
+    set(unprivileged setpriv --reuid=65534 --regid=65534 --clear-groups)
+endif()
+# Makes `paths` the unprivileged runner's, as a player owns their game directory.
+function(owned_by_runner)
+    if(unprivileged)
+        execute_process(COMMAND chown 65534:65534 ${ARGN})
+    endif()
+endfunction()
+
 foreach(case IN LISTS cases)
     set(dir ${WORK}/${case})
     if(case STREQUAL "zip")
         # A folder as Explorer unpacks a ZIP's program into for a moment.
         set(dir ${WORK}/zip/Temp1_tavrelin.zip)
     endif()
-    file(REMOVE_RECURSE ${dir})
     file(MAKE_DIRECTORY ${dir})
-    if(case STREQUAL "mission")
+    set(command ${tool})
+    set(terminal FALSE)
+    if(case MATCHES "^(mission|directory|others|written|read_only|read_only_mission|waiting|lock_refused|lock_slipping)$")
         file(WRITE ${dir}/scenario.res "header M7R one mission")
-    elseif(case STREQUAL "empty")
+    endif()
+    if(case STREQUAL "empty")
         file(WRITE ${dir}/scenario.res "no mark in here")
     elseif(case STREQUAL "unreadable")
         # Opens as a regular file, and its first read fails.
         file(CREATE_LINK /proc/self/mem ${dir}/scenario.res SYMBOLIC)
     elseif(case STREQUAL "fifo")
         execute_process(COMMAND mkfifo ${dir}/scenario.res)
+    elseif(case STREQUAL "refused")
+        # A link to itself, which no open follows to the end.
+        file(CREATE_LINK scenario.res ${dir}/scenario.res SYMBOLIC)
+    elseif(case STREQUAL "gone")
+        # Started in a directory that is gone by the time it looks.
+        set(command sh -c "mkdir here && cd here && rmdir ../here && exec \"$0\"" ${tool})
     elseif(case STREQUAL "directory")
         # A directory at the first mission's name refuses the rename, root's too.
-        file(WRITE ${dir}/scenario.res "header M7R one mission")
         file(MAKE_DIRECTORY ${dir}/MISSIONS/almap01.alm)
     elseif(case STREQUAL "others")
         # A mission left from an earlier, longer file.
-        file(WRITE ${dir}/scenario.res "header M7R one mission")
         file(WRITE ${dir}/MISSIONS/almap05.alm "an earlier run's")
+    elseif(case STREQUAL "written")
+        # Standard error on a terminal, standard output into a file.
+        set(command script -q -e -c "exec '${tool}' >output.txt" /dev/null)
+        set(terminal TRUE)
+    elseif(case STREQUAL "read_only")
+        # A read-only game directory: neither MISSIONS nor a mission can be made.
+        file(CHMOD ${dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+            WORLD_EXECUTE)
+        set(command ${unprivileged} ${tool})
+    elseif(case STREQUAL "read_only_mission")
+        file(WRITE ${dir}/MISSIONS/almap01.alm "made read-only by its owner")
+        file(CHMOD ${dir}/MISSIONS/almap01.alm PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+        owned_by_runner(-R ${dir})
+        set(command ${unprivileged} ${tool})
+    elseif(case STREQUAL "waiting")
+        # A first run, stopped as soon as it has begun a mission and so holding the lock,
+        # goes on after a second and a half; the second run waits for it. (No semicolon: CMake
+        # would cut the script there.)
+        set(command sh -c [[
+LD_PRELOAD="$1" TAVRELIN_FAULT_SIGNAL_AFTER_CREATE=19 "$0" </dev/null >/dev/null 2>&1 &
+first=$!
+tries=0
+until [ "$(cut -d ' ' -f 3 /proc/$first/stat 2>/dev/null)" = T ] || [ $tries -ge 500 ]
+do
+    sleep 0.01
+    tries=$((tries + 1))
+done
+(sleep 1.5 && kill -CONT $first) </dev/null >/dev/null 2>&1 &
+exec "$0"]] ${tool} ${FAULTS})
+    elseif(case STREQUAL "lock_refused")
+        # A lock file that this user may not open, in a MISSIONS they may write.
+        file(WRITE ${dir}/MISSIONS/.tavrelin.lock "")
+        owned_by_runner(${dir} ${dir}/MISSIONS)
+        execute_process(COMMAND chmod 000 ${dir}/MISSIONS/.tavrelin.lock)
+        set(command ${unprivileged} ${tool})
+    elseif(case STREQUAL "lock_slipping")
+        set(command ${CMAKE_COMMAND} -E env LD_PRELOAD=${FAULTS}
+            TAVRELIN_FAULT_LOCK_NEVER_MATCHES=${WORK}/lock_slipping.log ${tool})
     endif()
-    execute_process(COMMAND ${TOOL} WORKING_DIRECTORY ${dir}
+    execute_process(COMMAND ${command} WORKING_DIRECTORY ${dir}
         OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+    if(terminal)
+        # What the terminal showed is standard error, in its line ends.
+        string(REPLACE "\r\n" "\n" err "${out}")
+        file(READ ${dir}/output.txt out)
+    endif()
+    file(CHMOD ${dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     string(REGEX REPLACE "\n$" "" err "${err}")
     string(REPLACE "\n" ";" said "${err}")
-    # Every line on standard error is one of the source's.
+    set(named "")
+    foreach(id IN LISTS ids)
+        _tavrelin_field(wanted ${id} CASE)
+        if(case IN_LIST wanted)
+            list(APPEND named ${id})
+        endif()
+    endforeach()
+    # Every line on standard error is one of the messages this case names.
     foreach(line IN LISTS said)
-        set(known FALSE)
-        foreach(pattern IN LISTS errors)
-            if(line MATCHES "${pattern}")
-                set(known TRUE)
-            endif()
-        endforeach()
+        message_of(known "${line}" "${named}")
         if(NOT known)
-            message(SEND_ERROR "${case}: the tool says \"${line}\", which packaging/messages.cmake does not have")
+            message_of(other "${line}" "${ids}")
+            if(other)
+                message(SEND_ERROR "${case}: the tool says \"${line}\" (${other}), which names no case ${case}")
+            else()
+                message(SEND_ERROR "${case}: the tool says \"${line}\", which packaging/messages.cmake does not have")
+            endif()
             set(failed TRUE)
         endif()
     endforeach()
-    foreach(id IN LISTS ids)
-        _tavrelin_field(wanted ${id} CASE)
-        if(NOT case IN_LIST wanted)
-            continue()
-        endif()
+    foreach(id IN LISTS named)
         _tavrelin_field(stream ${id} STREAM)
         _tavrelin_field(lines ${id} TEXT)
         _tavrelin_field(code ${id} STATUS)
-        foreach(line IN LISTS lines)
-            if(stream STREQUAL "output")
+        if(stream STREQUAL "output")
+            foreach(line IN LISTS lines)
                 string(FIND "${out}" "${line}\n" at)
-                set(found TRUE)
                 if(at EQUAL -1)
-                    set(found FALSE)
+                    message(SEND_ERROR "${case}: the tool does not say \"${line}\" (${id}) on standard output")
+                    set(failed TRUE)
                 endif()
-            else()
-                tavrelin_message_pattern(pattern "${line}")
+            endforeach()
+        else()
+            tavrelin_message_patterns(patterns ${id})
+            foreach(pattern line IN ZIP_LISTS patterns lines)
                 set(found FALSE)
                 foreach(said_line IN LISTS said)
                     if(said_line MATCHES "${pattern}")
                         set(found TRUE)
                     endif()
                 endforeach()
-            endif()
-            if(NOT found)
-                message(SEND_ERROR "${case}: the tool does not say \"${line}\" (${id}) on standard ${stream}")
-                set(failed TRUE)
-            endif()
-        endforeach()
+                if(NOT found)
+                    message(SEND_ERROR "${case}: the tool does not say \"${line}\" (${id}) on standard error")
+                    set(failed TRUE)
+                endif()
+            endforeach()
+        endif()
         if(NOT code STREQUAL "" AND NOT status STREQUAL code)
             message(SEND_ERROR "${case}: the tool ends with ${status}, not ${code} (${id})")
             set(failed TRUE)
