@@ -74,20 +74,71 @@ test("the sample splits as the native tool splits it", async () => {
   await session.screenshot(screenshotPath("desktop"));
   await session.viewport(390, 844);
   await session.screenshot(screenshotPath("phone"));
-  // The box fits a phone's width: nothing to scroll sideways, and no line of the banner wraps
-  // (the box lets longer lines wrap), so it is as high as when its lines may not wrap.
-  const [scrollWidth, clientWidth, height, unwrappedHeight] = await session.evaluate(() => {
-    const box = document.querySelector("#console");
-    const height = box.clientHeight;
-    box.style.whiteSpace = "pre";
-    const unwrappedHeight = box.clientHeight;
-    box.style.whiteSpace = "";
-    return [box.scrollWidth, box.clientWidth, height, unwrappedHeight];
-  });
-  assert.ok(scrollWidth <= clientWidth, `the console box scrolls: ${scrollWidth} > ${clientWidth}`);
-  assert.equal(height, unwrappedHeight, "a line of the console box wraps on a phone");
+  // The box whole at a phone's width and a desktop's, and at a phone's with 17 px taken by a
+  // scrollbar, as Windows draws one (the tests' engines draw theirs over the page, or 12 px).
+  for (const [width, height, scrollbar] of [
+    [390, 844, 0],
+    [390, 844, 17],
+    [1280, 800, 0],
+  ]) {
+    await session.viewport(width, height);
+    const what = `${width} px${scrollbar ? ` less a ${scrollbar} px scrollbar` : ""}`;
+    const box = await session.evaluate(boxDrawn, scrollbar);
+    // Nothing to scroll sideways, and no line of the banner wraps (the box lets longer lines
+    // wrap), so it is as high as when its lines may not wrap.
+    assert.ok(box.scrollWidth <= box.clientWidth, `${what}: the console box scrolls: ${box.scrollWidth} > ${box.clientWidth}`);
+    assert.equal(box.height, box.unwrappedHeight, `${what}: a line of the banner wraps`);
+    // Each of the banner's rows ends at the same place, the box's right edge.
+    assert.equal(new Set(box.rightEdges).size, 1, `${what}: the box's right edge is not straight: ${box.rightEdges}`);
+    // Its vertical lines join: the glyph reaches over the whole height of its line.
+    const joined = box.inkAbove >= box.lineAbove && box.inkBelow >= box.lineBelow;
+    assert.ok(joined, `${what}: the vertical line leaves a gap: ${JSON.stringify(box)}`);
+  }
   await session.viewport(1280, 800);
 });
+
+// In the page: how the console box draws the banner, with the page `scrollbar` px narrower
+// than the window. The right end of each of its rows, and how far the vertical line's glyph
+// and its line reach above and below the baseline, in px.
+function boxDrawn(scrollbar) {
+  const root = document.documentElement;
+  root.style.width = scrollbar ? `calc(100vw - ${scrollbar}px)` : "";
+  const box = document.querySelector("#console");
+  const height = box.clientHeight;
+  box.style.whiteSpace = "pre";
+  const unwrappedHeight = box.clientHeight;
+  box.style.whiteSpace = "";
+  const text = box.firstChild;
+  const rightEdges = [];
+  const last = text.data.indexOf("└");
+  for (let at = text.data.indexOf("┌"); at <= last; ) {
+    const end = text.data.indexOf("\n", at);
+    const range = document.createRange();
+    range.setStart(text, end - 1);
+    range.setEnd(text, end);
+    rightEdges.push(Math.round(range.getBoundingClientRect().right));
+    at = end + 1;
+  }
+  const style = getComputedStyle(box);
+  const context = document.createElement("canvas").getContext("2d");
+  context.font = `${style.fontSize} ${style.fontFamily}`;
+  const glyph = context.measureText("│");
+  const lineHeight = parseFloat(style.lineHeight);
+  const halfLeading = (lineHeight - glyph.fontBoundingBoxAscent - glyph.fontBoundingBoxDescent) / 2;
+  const drawn = {
+    scrollWidth: box.scrollWidth,
+    clientWidth: box.clientWidth,
+    height,
+    unwrappedHeight,
+    rightEdges,
+    inkAbove: glyph.actualBoundingBoxAscent,
+    inkBelow: glyph.actualBoundingBoxDescent,
+    lineAbove: glyph.fontBoundingBoxAscent + halfLeading,
+    lineBelow: glyph.fontBoundingBoxDescent + halfLeading,
+  };
+  root.style.width = "";
+  return drawn;
+}
 
 test("marks that straddle the edges of the page's reads", async () => {
   // Filler without "M", and marks that straddle each 16 MiB edge (a multiple of the page's
