@@ -1,14 +1,7 @@
 // The folder write: the missions straight into the MISSIONS folder of the game directory the player chooses, where the browser has a folder picker.
-import { appendConsole, progress, say, show } from "./view.js";
+import { appendConsole, askFolder, progress, say, writeEnded, writing } from "./view.js";
 import { writeMission } from "./mission_write.js";
 import { count, MISSIONS, numbers, reason, sameName } from "./words.js";
-
-const $ = (selector) => document.querySelector(selector);
-const stopWrite = $("#stop-write");
-const folderQuestion = $("#folder-question");
-const folderFound = $("#folder-found");
-const folderYes = $("#folder-yes");
-const folderNo = $("#folder-no");
 
 // Only Chromium-based browsers have a folder picker.
 export const folderOffered = "showDirectoryPicker" in window;
@@ -18,24 +11,6 @@ export const folderOffered = "showDirectoryPicker" in window;
 // 1.2 s all at once, 2,000 took 54 s 256 at a time and 10 s all at once. So the missions
 // are written all at once, up to this many.
 const WRITES_AT_ONCE = 2000;
-
-// The player's answer to the question of whether to write into a folder the page has doubts
-// about: true to write.
-function ask(found, yes) {
-  show(folderFound, found);
-  folderYes.textContent = yes;
-  folderQuestion.hidden = false;
-  folderYes.focus();
-  return new Promise((resolve) => {
-    const answer = (write) => () => {
-      folderQuestion.hidden = true;
-      folderYes.onclick = folderNo.onclick = null;
-      resolve(write);
-    };
-    folderYes.onclick = answer(true);
-    folderNo.onclick = answer(false);
-  });
-}
 
 // Where the missions go in the folder the player chose: into it if it is the game's MISSIONS
 // folder, into its MISSIONS (made if need be) if it holds scenario.res, and otherwise there
@@ -66,7 +41,7 @@ async function missionsFolder(folder) {
     ];
     const holds = held.length === 0 ? "is empty" : `holds ${held.join(" and ")} but no scenario.res`;
     const found = `${folder.name} ${holds}, so it is probably not the game directory.`;
-    if (!(await ask(`${found} Write the missions into ${where} all the same?`, `Write into ${where}`))) {
+    if (!(await askFolder(`${found} Write the missions into ${where} all the same?`, `Write into ${where}`))) {
       return null;
     }
   }
@@ -110,22 +85,15 @@ async function write(file, missions, state) {
   state.where = chosen.where;
   const before = await fileNames(out);
   progress(0);
-  stopWrite.hidden = false;
-  stopWrite.disabled = false;
-  if (document.activeElement === folderYes || document.activeElement === folderNo) {
-    stopWrite.focus();
-  }
   const sayProgress = () => {
     const what = stopping ? "Stopping" : `Writing ${count(missions.count, "mission", "missions")}`;
     say("notice", `${what}: ${numbers.format(state.written)} written…`);
   };
   sayProgress();
-  stopWrite.onclick = () => {
+  writing(() => {
     stopping = true;
-    state.stopHadFocus = document.activeElement === stopWrite;
-    stopWrite.disabled = true;
     sayProgress();
-  };
+  });
   let next = 0;
   const writer = async () => {
     while (!state.failed && !stopping && next < missions.count) {
@@ -169,15 +137,14 @@ function leftAlone(unwritten, verb = true) {
 
 // The console tool's way, where the browser allows it: the missions (a Missions) of `file` in
 // the MISSIONS folder of the game directory the player chooses, each file the one that was
-// there or a mission written in full. Gives { sentence, failed, focusBack }: the sentence it
-// ended with, on the notice line; whether it failed, for the run to say so; and whether its
-// own controls had the focus, to be given back to its button.
+// there or a mission written in full. Gives { sentence, failed }: the sentence it ended with,
+// on the notice line, and whether it failed, for the run to say so.
 export async function writeFolder(file, missions) {
   stopping = false;
   say("notice", "");
   // The mission whose write failed first, once one has (no write starts after it), and the
   // files this write made and could not remove after their writes failed or were stopped.
-  const state = { written: 0, where: "the folder", failed: null, left: [], stopHadFocus: false };
+  const state = { written: 0, where: "the folder", failed: null, left: [] };
   let sentence;
   let failed = false;
   try {
@@ -195,11 +162,8 @@ export async function writeFolder(file, missions) {
     const them = state.left.length === 1 ? "it" : "them";
     sentence = `${sentence} ${state.left.sort().join(", ")} could not be removed; delete ${them}.`;
   }
-  // Stop, disabled once pressed, loses the focus to the page.
-  const focusBack = state.stopHadFocus || [stopWrite, folderYes, folderNo].includes(document.activeElement);
   progress(null);
-  stopWrite.hidden = folderQuestion.hidden = true;
-  stopWrite.onclick = null;
+  writeEnded();
   say("notice", sentence);
-  return { sentence, failed, focusBack };
+  return { sentence, failed };
 }

@@ -13,7 +13,6 @@ import {
   appendConsole,
   clearConsole,
   controlsFree,
-  focusFolderButton,
   measured,
   offerFolder,
   onDownload,
@@ -138,7 +137,7 @@ function start(splitter) {
     const { file, missions } = written;
     busy = "folder";
     writeStarted();
-    const { sentence, failed, focusBack } = await writeFolder(file, missions);
+    const { sentence, failed } = await writeFolder(file, missions);
     // The run says it too, once however many of its writes fail, unless a file chosen
     // meanwhile is about to take the console.
     if (failed && !waiting && !written.failureSaid) {
@@ -146,9 +145,6 @@ function start(splitter) {
       splitter.destinationFailed();
     }
     idle();
-    if (focusBack) {
-      focusFolderButton();
-    }
     // The file chosen meanwhile is split now, and what became of the write stays in view.
     if (waiting) {
       const next = waiting;

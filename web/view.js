@@ -61,45 +61,66 @@ export function progress(fraction) {
   progressBar.value = fraction ?? 0;
 }
 
-// The button that had the focus when a split took the controls away. WebKit lets go of the
-// focus of a button it disables, so it is given back once the controls are the player's.
-let focusBeforeSplit = null;
+// What the page is doing, from which alone the chooser and the saves are drawn: the work that
+// has the controls ("split", "folder", "unusable" for a browser that cannot split, or ""),
+// whether MISSIONS.zip is being made, and whether the split shown has missions to save. A
+// file may be chosen during a split (it replaces it) but not during a folder write; Download
+// waits during a folder write, and the folder write while a ZIP is made, since both end by
+// saying what became of them on the same status line.
+const doing = { work: "", zipping: false, missions: false };
+
+function drawControls() {
+  chooser.disabled = doing.work === "folder" || doing.work === "unusable";
+  download.disabled = doing.work !== "" || !doing.missions;
+  saveFolder.disabled = download.disabled || doing.zipping;
+}
+
+// The button that had the focus when a split or a folder write took the controls away, given
+// back once they are the player's again: WebKit lets go of the focus of a button it disables,
+// and the folder write's own controls go away when it ends.
+let focusBack = null;
 
 // A split has begun: its actions are gone until it ends; the chooser stays, for a file that
-// replaces this one.
+// replaces this one. A ZIP still being made for the split before says nothing once this one
+// is shown, so the folder write no longer waits for it.
 export function splitStarted() {
   if (document.activeElement === download || document.activeElement === saveFolder) {
-    focusBeforeSplit = document.activeElement;
+    focusBack = document.activeElement;
   }
-  download.disabled = saveFolder.disabled = true;
+  doing.work = "split";
+  doing.zipping = false;
+  drawControls();
   actions.hidden = true;
 }
 
 // A folder write has begun: nothing else can be started meanwhile.
 export function writeStarted() {
-  chooser.disabled = download.disabled = saveFolder.disabled = true;
+  doing.work = "folder";
+  drawControls();
 }
 
-// MISSIONS.zip is being made, or has been: the folder write waits for it, so that the two
-// saves' last sentences do not take each other's place on the status line.
+// MISSIONS.zip of the split shown is being made, or has been.
 export function zipStarted() {
-  saveFolder.disabled = true;
+  doing.zipping = true;
+  drawControls();
 }
 export function zipEnded() {
-  saveFolder.disabled = false;
+  doing.zipping = false;
+  drawControls();
 }
 
 // The work has ended: the controls are the player's again, the saves only if there are
 // missions to save, and a refusal's reason is gone.
 export function controlsFree(missions) {
-  chooser.disabled = false;
-  download.disabled = saveFolder.disabled = !missions;
+  doing.work = "";
+  doing.missions = missions;
+  drawControls();
   say("refusal", "");
   const lost = !document.activeElement || document.activeElement === document.body;
-  if (focusBeforeSplit && lost && !focusBeforeSplit.disabled) {
-    focusBeforeSplit.focus({ preventScroll: true });
+  if (focusBack && lost && !focusBack.disabled) {
+    focusBack.focus({ preventScroll: true });
   }
-  focusBeforeSplit = null;
+  focusBack = null;
 }
 
 // The actions after a split. On a phone they are below the fold: with missions to save they
@@ -117,7 +138,59 @@ export function offerFolder(write) {
   saveFolder.addEventListener("click", write);
 }
 
-export const focusFolderButton = () => saveFolder.focus();
+// The folder write's question and its Stop button.
+const stopWrite = $("#stop-write");
+const folderQuestion = $("#folder-question");
+const folderFound = $("#folder-found");
+const folderYes = $("#folder-yes");
+const folderNo = $("#folder-no");
+const ownControls = () => [stopWrite, folderYes, folderNo].includes(document.activeElement);
+
+// The player's answer to whether to write into a folder the page has doubts about, told what
+// it found there (`found`) and asked with `yes`: true to write.
+export function askFolder(found, yes) {
+  show(folderFound, found);
+  folderYes.textContent = yes;
+  folderQuestion.hidden = false;
+  folderYes.focus();
+  return new Promise((resolve) => {
+    const answer = (write) => () => {
+      folderQuestion.hidden = true;
+      folderYes.onclick = folderNo.onclick = null;
+      resolve(write);
+    };
+    folderYes.onclick = answer(true);
+    folderNo.onclick = answer(false);
+  });
+}
+
+// The folder write has begun writing: Stop is offered, and calls `stop` once pressed.
+export function writing(stop) {
+  const answered = ownControls();
+  stopWrite.hidden = false;
+  stopWrite.disabled = false;
+  if (answered) {
+    stopWrite.focus();
+  }
+  stopWrite.onclick = () => {
+    // Disabled once pressed, it loses the focus to the page.
+    if (document.activeElement === stopWrite) {
+      focusBack = saveFolder;
+    }
+    stopWrite.disabled = true;
+    stop();
+  };
+}
+
+// The folder write has ended: its own controls go, and the focus they had goes to its button
+// once the controls are free.
+export function writeEnded() {
+  if (ownControls()) {
+    focusBack = saveFolder;
+  }
+  stopWrite.hidden = folderQuestion.hidden = true;
+  stopWrite.onclick = null;
+}
 
 // The files chosen in the chooser (one) or dropped anywhere on the page (any number) go to
 // `take`, as an array.
@@ -150,7 +223,8 @@ export const onDownload = (save) => download.addEventListener("click", save);
 // An old browser, or one without WebAssembly's SIMD, gets a sentence instead of a silent page.
 export function unsupported() {
   $("#unsupported").hidden = false;
-  chooser.disabled = true;
+  doing.work = "unusable";
+  drawControls();
   document.body.dataset.ready = "unsupported";
 }
 
