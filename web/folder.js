@@ -1,7 +1,17 @@
 // The folder write: the missions straight into the MISSIONS folder of the game directory the player chooses, where the browser has a folder picker.
 import { appendConsole, askFolder, progress, say, writeEnded, writing } from "./view.js";
-import { writeMission } from "./mission_write.js";
-import { count, MISSIONS, numbers, reason, sameName } from "./words.js";
+import { isTemporaryName, removeStale, writeMission } from "./mission_write.js";
+import {
+  count,
+  FOLDER_AT_MISSION,
+  FOLDER_AT_MISSION_FIX,
+  MISSIONS,
+  missionNumber,
+  numbers,
+  reason,
+  sameName,
+  writtenTo,
+} from "./words.js";
 
 // Only Chromium-based browsers have a folder picker.
 export const folderOffered = "showDirectoryPicker" in window;
@@ -48,15 +58,28 @@ async function missionsFolder(folder) {
   return { out: await folder.getDirectoryHandle(name, { create: true }), where };
 }
 
-// The names of the files in `out` before the write: the others the write makes.
-async function fileNames(out) {
+// What `out` holds before the write, as the console tool's sweep finds it: the names of all
+// its entries (a write that fails removes no file that was there, nor a folder), the numbers
+// of the mission files past `last` (sorted BigInts), and the temporary names an earlier write
+// left.
+async function listed(out, last) {
   const names = new Set();
+  const others = [];
+  const stale = [];
   for await (const [name, handle] of out.entries()) {
+    names.add(name);
     if (handle.kind === "file") {
-      names.add(name);
+      const number = missionNumber(name);
+      if (number > last) {
+        others.push(number);
+      }
+      if (isTemporaryName(name)) {
+        stale.push(name);
+      }
     }
   }
-  return names;
+  others.sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+  return { names, others, stale };
 }
 
 // Set by the Stop button: after it no write starts, and none that has not begun putting its
@@ -83,7 +106,7 @@ async function write(file, missions, state) {
   }
   const { out } = chosen;
   state.where = chosen.where;
-  const before = await fileNames(out);
+  const before = await listed(out, BigInt(missions.count));
   progress(0);
   const sayProgress = () => {
     const what = stopping ? "Stopping" : `Writing ${count(missions.count, "mission", "missions")}`;
@@ -98,13 +121,13 @@ async function write(file, missions, state) {
   const writer = async () => {
     while (!state.failed && !stopping && next < missions.count) {
       const mission = missions.at(next++);
-      const fault = await writeMission(out, file, mission, !before.has(mission.name), () => stopping);
+      const fault = await writeMission(out, file, mission, !before.names.has(mission.name), () => stopping);
       if (fault) {
         if (fault.left) {
           state.left.push(fault.left);
         }
         if (!stopping) {
-          state.failed ??= { mission, error: fault.error };
+          state.failed ??= { mission, error: fault.error, folder: fault.folder };
         }
         return;
       }
@@ -116,6 +139,9 @@ async function write(file, missions, state) {
     }
   };
   await Promise.all(Array.from({ length: Math.min(WRITES_AT_ONCE, missions.count) }, writer));
+  // What a tab closed during an earlier write left, however long a file that write was of.
+  const removed = await removeStale(out, before.stale);
+  state.left = state.left.filter((name) => !removed.has(name));
   if (state.failed) {
     throw state.failed.error;
   }
@@ -125,7 +151,7 @@ async function write(file, missions, state) {
     return `The write was stopped: ${were} written to ${where}; ${leftAlone(missions.count - written)}.`;
   }
   appendConsole(`Written to ${where}.\n`);
-  return `${count(written, "mission was", "missions were")} written to ${where}.`;
+  return writtenTo(written, where, before.others, file.name);
 }
 
 // What became of the `unwritten` missions a write did not reach: "the other was left as it
@@ -155,7 +181,9 @@ export async function writeFolder(file, missions) {
     const what = state.failed ? `Writing ${state.failed.mission.name} into ${where}` : `Writing into ${where}`;
     const of = `of ${count(missions.count, "mission", "missions")}, ${count(written, "was", "were")} written`;
     const kept = written === 0 ? "nothing was written" : `${of} and ${leftAlone(missions.count - written, false)}`;
-    sentence = `${what} failed: ${reason(error)}; ${kept}.`;
+    const folder = state.failed?.folder;
+    const fix = folder ? ` ${FOLDER_AT_MISSION_FIX}` : "";
+    sentence = `${what} failed: ${folder ? FOLDER_AT_MISSION : reason(error)}; ${kept}.${fix}`;
     failed = true;
   }
   if (state.left.length > 0) {

@@ -1,7 +1,7 @@
 // The page in one browser engine: the console tool's text, its missions and its ZIP, byte for byte.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -632,7 +632,7 @@ test("a ZIP that fails after another file is chosen says nothing beside that fil
 // API does in Chromium: getFileHandle(name, { create: true }) makes an empty file at once, a
 // writable keeps what is written in a swap file beside the file (name.crswap) until close()
 // replaces the file with it, abort() drops the swap file, and a file's move(newName) renames
-// it in its folder, replacing a file of that name. `tree` is what the folder holds: a string
+// it in its folder, replacing a file of that name (but not a folder). `tree` is what the folder holds: a string
 // is a file, an object a folder. `faults` names, for a mission, the step that fails on it,
 // whether under its own name or its temporary one (.almap01.alm.part): "open"
 // (getFileHandle), "write", "close", "move", or "remove" (removeEntry, besides a failed
@@ -686,6 +686,10 @@ function fakeFolder(session, { name = "game", tree = { "scenario.res": "" }, fau
           },
           async move(newName) {
             fault("move", handle.name);
+            // As Chromium refuses a move onto a folder.
+            if (entries.get(newName)?.kind === "directory") {
+              throw new DOMException(newName, "InvalidModificationError");
+            }
             entries.delete(handle.name);
             entries.set(newName, handle);
             handle.name = newName;
@@ -729,6 +733,11 @@ function fakeFolder(session, { name = "game", tree = { "scenario.res": "" }, fau
           async removeEntry(entry) {
             if (faults[mission(entry)] === "remove") {
               throw new DOMException(entry, "NoModificationAllowedError");
+            }
+            // As Chromium keeps a folder that holds anything, without { recursive: true }.
+            const standing = entries.get(entry);
+            if (standing?.kind === "directory" && (await standing.entries().next()).done === false) {
+              throw new DOMException(entry, "InvalidModificationError");
             }
             if (!entries.delete(entry)) {
               throw new DOMException(entry, "NotFoundError");
@@ -868,6 +877,130 @@ test("a failed folder write leaves each file as it was or a whole mission, and n
   await waitFor(session, () => document.body.dataset.ready !== undefined);
 });
 
+// What the native tool says after Done! run on the sample in a directory whose MISSIONS holds
+// `files` (names) and `folders` (names) beforehand: its standard error.
+function nativeAfter(files, folders) {
+  const dir = scratch("tavrelin-native-");
+  try {
+    copyFileSync(env("TAVRELIN_SAMPLE"), join(dir, "scenario.res"));
+    mkdirSync(join(dir, "MISSIONS"));
+    for (const name of files) {
+      writeFileSync(join(dir, "MISSIONS", name), "old");
+    }
+    for (const name of folders) {
+      mkdirSync(join(dir, "MISSIONS", name));
+    }
+    return spawnSync(env("TAVRELIN_NATIVE"), { cwd: dir, env: { ...process.env, LC_ALL: "C" } }).stderr.toString();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test("missions from a longer file are named as kept, as the console tool names them", async (t) => {
+  if (!(await folderOffered(t))) {
+    return;
+  }
+  const numbered = (from, to, step = 1) =>
+    Array.from({ length: Math.floor((to - from) / step) + 1 }, (_, i) => `almap${String(from + i * step).padStart(2, "0")}.alm`);
+  for (const [what, files, folders] of [
+    ["an earlier write of 87 missions", numbered(1, 87), []],
+    [
+      "one past the last, and names that are not the numbering's",
+      ["almap04.alm", "almap07.alm", "almap7.alm", "almap007.alm", "almap00.alm", "Almap08.alm", "notes.txt"],
+      [],
+    ],
+    ["runs and single ones", [...numbered(9, 12), "almap14.alm", "almap100.alm"], ["almap20.alm"]],
+    ["too many runs for a line", numbered(7, 41, 2), []],
+  ]) {
+    const tree = Object.fromEntries([...files.map((name) => [name, "old"]), ...folders.map((name) => [name, {}])]);
+    await fakeFolder(session, { tree: { "scenario.res": "", MISSIONS: tree } });
+    await session.click("#save-folder");
+    await writeEnded();
+    // "tavrelin: MISSIONS keeps 81 missions not from this scenario.res:\ntavrelin: almap07.alm to almap87.alm\n"
+    const said = /^tavrelin: MISSIONS keeps (.+):\ntavrelin: (.+)\n$/m.exec(nativeAfter(files, folders));
+    const written = "6 missions were written to game/MISSIONS";
+    const sentence = said ? `${written}, which keeps ${said[1]}: ${said[2]}.` : `${written}.`;
+    assert.equal(await notice(), sentence, what);
+  }
+  assert.deepEqual(await session.errors(), []);
+});
+
+test("a folder at a mission's name is said to be one, with what to do", async (t) => {
+  if (!(await folderOffered(t))) {
+    return;
+  }
+  const missions = sampleMissions();
+  // Empty or not, the folder stays: the write removes only what it made.
+  for (const noMove of [false, true]) {
+    for (const folder of [{}, { "mine.txt": "x" }]) {
+      const what = `${noMove ? "no move()" : "move()"}, ${Object.keys(folder).length} files in it`;
+      await fakeFolder(session, { tree: { "scenario.res": "", MISSIONS: { "almap03.alm": folder } }, noMove });
+      await session.click("#save-folder");
+      await writeEnded();
+      assert.equal(
+        await notice(),
+        "Writing almap03.alm into game/MISSIONS failed: a folder stands at that name, not a mission file; of 6 missions, 5 were written and the other left as it was. " +
+          "Move that folder away or rename it, and write again.",
+        what,
+      );
+      const { "almap03.alm": _, ...others } = missions;
+      assert.deepEqual((await folderTree(session)).MISSIONS, { ...others, "almap03.alm": folder }, what);
+    }
+  }
+  assert.deepEqual(await session.errors(), []);
+  await session.goto(pathToFileURL(env("TAVRELIN_PAGE")).href);
+  await waitFor(session, () => document.body.dataset.ready !== undefined);
+});
+
+test("a write removes every temporary an earlier one left, unless a console run holds the folder", async (t) => {
+  if (!(await folderOffered(t))) {
+    return;
+  }
+  const missions = sampleMissions();
+  // What a tab closed during a write of a longer file leaves, and what is no such temporary.
+  const stale = {
+    ".almap02.alm.part": "",
+    ".almap07.alm.part": "seven",
+    ".almap1939.alm.part": "",
+    ".almap18446744073709551615.alm.part": "",
+  };
+  const kept = {
+    ".almap7.alm.part": "",
+    ".almap007.alm.part": "",
+    ".almap08.alm.part.crswap": "",
+    ".almap09.alm.4242.1.part": "",
+    "almap10.alm.part": "",
+    ".almap11.alm.part": {},
+  };
+  const lock = { ".tavrelin.lock": "" };
+  for (const [what, before, faults, after, sentence] of [
+    ["a whole write", { ...stale, ...kept }, {}, { ...missions, ...kept }, "6 missions were written to game/MISSIONS."],
+    [
+      "a failed write",
+      { ...stale, ...kept },
+      { "almap04.alm": "write" },
+      (({ "almap04.alm": _, ...others }) => ({ ...others, ...kept }))(missions),
+      "Writing almap04.alm into game/MISSIONS failed: the disk is full; of 6 missions, 5 were written and the other left as it was.",
+    ],
+    [
+      "a console run's lock there",
+      { ...stale, ...kept, ...lock },
+      {},
+      { ...missions, ...stale, ...kept, ...lock, ".almap02.alm.part": undefined },
+      "6 missions were written to game/MISSIONS.",
+    ],
+  ]) {
+    await fakeFolder(session, { tree: { "scenario.res": "", MISSIONS: before }, faults });
+    await session.click("#save-folder");
+    await writeEnded();
+    assert.equal(await notice(), sentence, what);
+    // Its own temporary of almap02 became almap02.alm, the lock or not.
+    const expected = Object.fromEntries(Object.entries(after).filter(([, value]) => value !== undefined));
+    assert.deepEqual((await folderTree(session)).MISSIONS, expected, what);
+  }
+  assert.deepEqual(await session.errors(), []);
+});
+
 test("Stop keeps the missions written, leaves the others as they were, and splits a file chosen meanwhile", async (t) => {
   if (!(await folderOffered(t))) {
     return;
@@ -920,7 +1053,7 @@ test("Stop keeps the missions written, leaves the others as they were, and split
   assert.deepEqual(await session.errors(), []);
 });
 
-test("a tab closed during a write into the origin's own folder leaves whole missions and temporary names only", async (t) => {
+test("a tab closed during a write into the origin's own folder leaves whole missions and temporary names, which the next write removes", async (t) => {
   if (!(await folderOffered(t))) {
     return;
   }
@@ -973,26 +1106,69 @@ test("a tab closed during a write into the origin's own folder leaves whole miss
 
     const after = await browser.newPage();
     await after.goto(url);
-    const left = await after.evaluate(async () => {
-      const game = await (await navigator.storage.getDirectory()).getDirectoryHandle("game");
-      const missions = await game.getDirectoryHandle("MISSIONS");
-      const hex = (buffer) => Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, "0")).join("");
-      const found = [];
-      for await (const [name, handle] of missions.entries()) {
-        const file = await handle.getFile();
-        found.push([name, hex(await crypto.subtle.digest("SHA-256", await file.arrayBuffer()))]);
-      }
-      await (await navigator.storage.getDirectory()).removeEntry("game", { recursive: true });
-      return found;
-    });
-    await after.close();
+    await after.waitForFunction(() => document.body.dataset.ready === "true");
+    // What the folder's MISSIONS holds, as [name, SHA-256] of each file.
+    const listing = () =>
+      after.evaluate(async () => {
+        const game = await (await navigator.storage.getDirectory()).getDirectoryHandle("game");
+        const missions = await game.getDirectoryHandle("MISSIONS");
+        const hex = (buffer) => Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, "0")).join("");
+        const found = [];
+        for await (const [name, handle] of missions.entries()) {
+          const file = await handle.getFile();
+          found.push([name, hex(await crypto.subtle.digest("SHA-256", await file.arrayBuffer()))]);
+        }
+        return found;
+      });
+    const left = await listing();
     // Besides the page's temporaries, Chromium may keep the swap file of the one being written
     // when the tab closed (.almapNN.alm.part.crswap): its own, which it does not remove.
-    const whole = left.filter(([name]) => !/^\.almap\d{2,}\.alm\.part(\.crswap)?$/.test(name));
+    const temporary = /^\.almap\d{2,}\.alm\.part$/;
+    const whole = left.filter(([name]) => !temporary.test(name) && !name.endsWith(".crswap"));
     for (const [name, digest] of whole) {
       assert.equal(digest, expected.get(name), `${name} is a whole mission`);
     }
     assert.ok(whole.length < expected.size, `the tab was closed after all ${whole.length} missions were written`);
+
+    // The next write, of a file of 6 missions, removes every temporary the closed tab left,
+    // whatever its number, and names the missions of the longer file it keeps.
+    const written = new Map([...runNative(env("TAVRELIN_SAMPLE")).missions].map(([name, bytes]) => [name, sha256(bytes)]));
+    await after.evaluate(async () => {
+      const game = await (await navigator.storage.getDirectory()).getDirectoryHandle("game");
+      window.showDirectoryPicker = async () => game;
+    });
+    await (await after.$("#scenario")).uploadFile(env("TAVRELIN_SAMPLE"));
+    await after.waitForFunction(() => document.body.dataset.splits === "1", { timeout: 60_000 });
+    await after.click("#save-folder");
+    await after.waitForFunction(() => /written to/.test(document.querySelector("#notice").textContent), { timeout: 60_000 });
+    const now = await listing();
+    assert.deepEqual(now.filter(([name]) => temporary.test(name)), [], "no temporary is left");
+    const longer = whole.filter(([name]) => !written.has(name)).map(([name]) => Number(/\d+/.exec(name)[0]));
+    for (const [name, digest] of now.filter(([name]) => !name.endsWith(".crswap"))) {
+      assert.equal(digest, written.get(name) ?? expected.get(name), `${name} is a whole mission`);
+    }
+    const notice = await after.evaluate(() => document.querySelector("#notice").textContent);
+    const keeps = `, which keeps ${longer.length.toLocaleString("en-US")} mission`;
+    assert.ok(longer.length === 0 ? notice === "6 missions were written to game/MISSIONS." : notice.includes(keeps), notice);
+
+    // A folder at a mission's name, as Chromium refuses a move onto it.
+    await after.evaluate(async () => {
+      const root = await navigator.storage.getDirectory();
+      await root.removeEntry("game", { recursive: true });
+      const game = await root.getDirectoryHandle("game", { create: true });
+      await game.getFileHandle("scenario.res", { create: true });
+      await (await game.getDirectoryHandle("MISSIONS", { create: true })).getDirectoryHandle("almap03.alm", { create: true });
+      window.showDirectoryPicker = async () => game;
+    });
+    await after.click("#save-folder");
+    await after.waitForFunction(() => /failed/.test(document.querySelector("#notice").textContent), { timeout: 60_000 });
+    assert.equal(
+      await after.evaluate(() => document.querySelector("#notice").textContent),
+      "Writing almap03.alm into game/MISSIONS failed: a folder stands at that name, not a mission file; of 6 missions, 5 were written and the other left as it was. " +
+        "Move that folder away or rename it, and write again.",
+    );
+    await after.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry("game", { recursive: true }));
+    await after.close();
   } finally {
     server.close();
   }
