@@ -1,4 +1,4 @@
-// What the page shows outside the list of missions: the chooser, the console box, the status lines, the progress bar and the actions.
+// What the page shows outside the list of missions: the chooser, the console box, the status lines, the progress bar, the actions and the folder write's question.
 
 const $ = (selector) => document.querySelector(selector);
 const chooser = $("#scenario");
@@ -21,7 +21,7 @@ const lines = {
   refusal: $("#refusal"),
 };
 
-export function show(element, text) {
+function show(element, text) {
   element.textContent = text;
   element.hidden = text === "";
 }
