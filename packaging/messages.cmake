@@ -235,6 +235,19 @@ name, the run tries for about a second, then goes on as where there are
 no locks, and says:]])
 endif()
 
+# Windows only, as program_files is; docs/reference.md and the manual page list it for both.
+if(WIN32 OR TAVRELIN_MESSAGES_ALL)
+    tavrelin_message(lock_linked STREAM error
+        TEXT "tavrelin: {MISSIONS\\.tavrelin.lock} is a hard link to another file, so it cannot keep runs apart: delete it (the file keeps its other names)"
+             "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
+        PARTS lock missions
+        MEANING "Windows: the lock file has another name too (a hard link made to it, or from it to another file, `scenario.res` even); this run neither waits on it nor changes it, and each mission is still written whole. Delete the lock file when no run is going."
+        README [[
+When the lock file is also another file under another name (a hard
+link), this run does not use it to take turns, though each mission is
+still written whole. Delete the lock file when no run is going. It says:]])
+endif()
+
 # The read-mes' words before and after the messages.
 set(TAVRELIN_MESSAGES_OPENING [[
 Each message is quoted as Tavrelin shows it, and what it means below it.

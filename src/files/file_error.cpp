@@ -44,6 +44,7 @@ constexpr Words kWords[] = {
     {FileError::InputLinksToNothing, "input is a dangling link"},
     {FileError::InsideZip, "inside a ZIP"},
     {FileError::DirectoryGone, "current directory deleted"},
+    {FileError::LockHasOtherNames, "lock file with other names"},
 };
 
 class FileErrorCategory final : public std::error_category {

@@ -34,6 +34,8 @@ enum class FileError {
     InsideZip,
     // No scenario.res, in a current directory that has been deleted.
     DirectoryGone,
+    // The lock file has other names too (a hard link, to scenario.res say): no lock.
+    LockHasOtherNames,
 };
 
 const std::error_category& fileErrorCategory();

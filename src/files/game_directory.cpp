@@ -56,6 +56,8 @@ constexpr Words kWords[] = {
     {FileError::InputLinksToDevice, "{} is a link to a device, not to a file"},
     {FileError::InputLinksToOther, "{} is a link to something that is not a file"},
     {FileError::InputLinksToNothing, "{} is a link to something that does not exist"},
+    {FileError::LockHasOtherNames,
+     "{} is a hard link to another file, so it cannot keep runs apart: delete it (the file keeps its other names)"},
 };
 
 // The path as every line shows it, quoted so that a name with control characters in it can

@@ -130,6 +130,9 @@ private:
 #ifndef _WIN32
     // Creates the lock file so that whoever may write in the directory may open it.
     int createLockFile() const;
+    // The lock file's permission bits: read and write for each class of users that may
+    // write and search the directory, none for the others.
+    mode_t lockMode() const;
     // Removes the lock file, if the name still is the file lockFile_ holds.
     void removeLockFile() const;
     // Removes `name`, a run's own temporary, if no process holds it locked.

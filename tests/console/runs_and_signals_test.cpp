@@ -6,6 +6,7 @@
 #include <optional>
 
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #endif
@@ -187,6 +188,131 @@ TEST(RunsAndSignals, LockFileReplacedWhileTheRunWaitsIsWaitedForAgain) {
     EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
     EXPECT_EQ(readFile(options.errors), waiting);
     EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+}
+
+TEST(RunsAndSignals, LockFileReplacedWhileTheRunHoldsItIsLeftThere) {
+    // Whoever may write in MISSIONS puts a file of their own at the lock's name while a run
+    // holds the lock, stopped part way: the run, ending, removes only the file it locked,
+    // never what has since taken the name.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    constexpr std::uintmax_t kZeros = std::uintmax_t{128} << 20;
+    writeSparseInput(dir.path() / "scenario.res", kZeros);
+    Child run(kTool, dir.path(), dir.path() / "console.txt");
+    ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); }));
+    ASSERT_TRUE(run.stop());
+    writeFile(dir.path() / "another.lock", "another's");
+    fs::rename(dir.path() / "another.lock", out / ".tavrelin.lock");
+    run.kill(SIGCONT);
+    EXPECT_EQ(run.wait().exitCode, 0);
+    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(out / ".tavrelin.lock"), "another's");
+    fs::remove(out / ".tavrelin.lock");
+    expectSparseMissions(out, kZeros);
+}
+
+TEST(RunsAndSignals, LockFileGivesNoHoldToWhoMayNotWriteMissions) {
+    // A run of the player's is killed part way, leaving its lock file; a user who may not
+    // write in MISSIONS then opens it, takes its lock and keeps it, to stall the player's
+    // runs. The file is closed to each class of users that may not write MISSIONS, whatever
+    // the umask; a file left open to them (by an earlier version, or Wine under the umask)
+    // is made private by the player's next run, or replaced if it is another user's. Only a
+    // class that may write MISSIONS can open it, and its runs are meant to take turns.
+    if (!runsAsNobody()) {
+        GTEST_SKIP() << "needs root, to run as two users";
+    }
+    constexpr uid_t kStranger = 65533;
+    struct Case {
+        const char* what;
+        fs::perms missions;
+        mode_t umask;
+        // A lock file there before, of this mode, and whether it is root's.
+        mode_t before;
+        bool rootsFile;
+        // The lock file's mode after the killed run.
+        mode_t after;
+    };
+    const fs::perms rwxr_xr_x = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+    const Case cases[] = {
+        {"MISSIONS 0755, umask 022", rwxr_xr_x, 022, 0, false, 0600},
+        {"MISSIONS 0755, umask 0", rwxr_xr_x, 0, 0, false, 0600},
+        {"MISSIONS 0775, umask 002", rwxr_xr_x | fs::perms::group_write, 002, 0, false, 0660},
+        {"MISSIONS 0777, umask 077", fs::perms::all, 077, 0, false, 0666},
+        {"the player's lock file of mode 0644 there before", rwxr_xr_x, 022, 0644, false, 0600},
+        {"root's lock file of mode 0644 there before", rwxr_xr_x, 022, 0644, true, 0600},
+        {"the player's lock file of mode 0666 in MISSIONS 0775", rwxr_xr_x | fs::perms::group_write, 022, 0666, false,
+         0660},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        fs::permissions(dir.path(), rwxr_xr_x);
+        const fs::path out = dir.path() / "MISSIONS";
+        const fs::path lock = out / ".tavrelin.lock";
+        fs::create_directory(out);
+        if (c.before != 0) {
+            writeFile(lock, "");
+            ASSERT_EQ(::chmod(lock.c_str(), c.before), 0);
+            if (!c.rootsFile) {
+                ownedByRunner({lock});
+            }
+        }
+        ownedByRunner({dir.path(), out});
+        fs::permissions(out, c.missions);
+        writeSparseInput(dir.path() / "scenario.res", std::uintmax_t{128} << 20);
+        const mode_t umask = ::umask(c.umask);
+        {
+            Child killed(toolAnyoneMayRun(), dir.path(), dir.path() / "killed.txt", unprivileged());
+            ::umask(umask);
+            ASSERT_TRUE(eventually([&] { return fs::exists(out / ".almap02.alm.part"); })) << c.what;
+            killed.kill(SIGKILL);
+            EXPECT_EQ(killed.wait().signal, SIGKILL) << c.what;
+        }
+        struct stat left {};
+        ASSERT_EQ(::stat(lock.c_str(), &left), 0) << c.what;
+        EXPECT_EQ(left.st_mode & 07777, c.after) << c.what;
+        EXPECT_EQ(left.st_uid, static_cast<uid_t>(kNobody)) << c.what;
+
+        // The stranger, in no group of MISSIONS, tries to hold the lock.
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t stranger = ::fork();
+        ASSERT_GE(stranger, 0);
+        if (stranger == 0) {
+            ::close(report[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kStranger) != 0 || ::setuid(kStranger) != 0) {
+                ::_exit(2);
+            }
+            const int held = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+            const char got = held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            if (::write(report[1], &got, 1) != 1 || got == 'n') {
+                ::_exit(1);
+            }
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        char got = '?';
+        EXPECT_EQ(::read(report[0], &got, 1), 1) << c.what;
+        ::close(report[0]);
+        const bool othersMayWrite = (c.missions & fs::perms::others_write) != fs::perms::none;
+        EXPECT_EQ(got, othersMayWrite ? 'y' : 'n') << c.what;
+        if (!othersMayWrite) {
+            // The player's next run is not held.
+            writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+            const fs::path errors = dir.path() / "errors.txt";
+            Child next(toolAnyoneMayRun(), dir.path(), dir.path() / "next.txt", unprivileged(errors));
+            if (!eventually([&] { return !next.running(); })) {
+                ADD_FAILURE() << c.what << ": the next run waits";
+                next.kill(SIGKILL);
+            }
+            EXPECT_EQ(next.wait().exitCode, 0) << c.what;
+            EXPECT_EQ(readFile(errors), "") << c.what;
+            EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"})) << c.what;
+        }
+        ::kill(stranger, SIGKILL);
+        ::waitpid(stranger, nullptr, 0);
+    }
 }
 
 TEST(RunsAndSignals, SignalRightAfterATemporaryIsMadeLeavesNothing) {
@@ -648,6 +774,35 @@ TEST(RunsAndSignals, FileSystemWithoutLocksStillTakesTheMissions) {
 }
 #endif
 
+TEST(RunsAndSignals, HardLinkFromTheLockNameToTheInputHoldsNoRun) {
+    // Whoever may write in MISSIONS links the lock's name to scenario.res, which the run
+    // holds open itself. On Windows the link refuses sharing for that very handle: the run
+    // takes it for no lock and says so, at once, rather than wait for itself for ever. On
+    // POSIX its name is taken away, which leaves scenario.res as it is, and a lock file of
+    // the run's own takes its place. scenario.res is never written.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    fs::create_hard_link(dir.path() / "scenario.res", out / ".tavrelin.lock");
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome r = runTool(dir.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(r.status, 0);
+#ifdef _WIN32
+    EXPECT_EQ(r.errors, text("tavrelin: MISSIONS\\.tavrelin.lock is a hard link to another file, so it cannot keep "
+                             "runs apart: delete it (the file keeps its other names)\n"
+                             "tavrelin: runs in MISSIONS at the same time are not kept apart\n"));
+    EXPECT_EQ(entries(out), (std::vector<std::string>{".tavrelin.lock", "almap01.alm", "almap02.alm"}));
+#else
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(entries(out), (std::vector<std::string>{"almap01.alm", "almap02.alm"}));
+#endif
+    EXPECT_EQ(readFile(dir.path() / "scenario.res"), "M7RoneM7Rtwo");
+    EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo");
+}
+
 TEST(RunsAndSignals, KilledRunsLeftoverThatCannotBeSweptStopsNoRun) {
     // A killed run's unfinished file at the first mission's temporary name, where the sweep
     // does not reach it, and a directory there, which no sweep removes: each is left as it
@@ -745,6 +900,8 @@ TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
         AnotherUsersFile,
         AnotherUsersPrivateFile,
         Directory,
+        Fifo,
+        HardLinkToAFile,
         LinkToAFile,
         LinkToNowhere
     };
@@ -767,6 +924,10 @@ TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
          "tavrelin: MISSIONS/.tavrelin.lock: Permission denied\n"
          "tavrelin: runs in MISSIONS at the same time are not kept apart\n"},
         {"a directory", Stands::Directory, false, false},
+        {"a FIFO", Stands::Fifo, false, false},
+        // Another name of a file: only that name goes, and a lock file of the run's own
+        // takes its place.
+        {"a hard link to a file", Stands::HardLinkToAFile, false, true},
         {"a link to a file", Stands::LinkToAFile, false, false},
         {"a link to nowhere", Stands::LinkToNowhere, false, false},
     };
@@ -802,6 +963,12 @@ TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
         case Stands::Directory:
             fs::create_directory(lock);
             break;
+        case Stands::Fifo:
+            ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
+            break;
+        case Stands::HardLinkToAFile:
+            fs::create_hard_link(outside, lock);
+            break;
         case Stands::LinkToAFile:
             fs::create_symlink("../outside.txt", lock);
             break;
@@ -836,8 +1003,9 @@ TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
         if (!c.locked) {
             expected.insert(expected.begin(), ".almap07.alm.part");
         }
-        const bool staysAtTheName = c.stands == Stands::Directory || c.stands == Stands::LinkToAFile ||
-                                    c.stands == Stands::LinkToNowhere || c.stands == Stands::AnotherUsersPrivateFile ||
+        const bool staysAtTheName = c.stands == Stands::Directory || c.stands == Stands::Fifo ||
+                                    c.stands == Stands::LinkToAFile || c.stands == Stands::LinkToNowhere ||
+                                    c.stands == Stands::AnotherUsersPrivateFile ||
                                     (c.stands == Stands::AnotherUsersFile && !c.locked);
         if (staysAtTheName) {
             expected.insert(expected.begin() + (c.locked ? 0 : 1), ".tavrelin.lock");

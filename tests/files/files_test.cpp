@@ -142,6 +142,8 @@ TEST(MissionFiles, StaleTemporariesOfEveryNumberGoAndNothingElse) {
     const std::string live = ".almap02.alm.4242.2.part";
     kept.push_back(live);
     kept.emplace_back(".almap03.alm.4242.3.part");
+    // A FIFO at such a name, which no sweep opens or removes.
+    kept.emplace_back(".almap04.alm.4242.4.part");
 #endif
     for (const auto& names : {stale, kept}) {
         for (const std::string& name : names) {
@@ -151,6 +153,8 @@ TEST(MissionFiles, StaleTemporariesOfEveryNumberGoAndNothingElse) {
 #ifndef _WIN32
     fs::remove(dir.path() / ".almap03.alm.4242.3.part");
     fs::create_directory(dir.path() / ".almap03.alm.4242.3.part");
+    fs::remove(dir.path() / ".almap04.alm.4242.4.part");
+    ASSERT_EQ(::mkfifo((dir.path() / ".almap04.alm.4242.4.part").c_str(), 0666), 0);
     const int held = ::open((dir.path() / live).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);

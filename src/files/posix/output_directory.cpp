@@ -37,6 +37,36 @@ constexpr int kWriteOnlyDirectory = O_PATH;
 constexpr int kWriteOnlyDirectory = O_SEARCH;
 #endif
 
+// Takes the lock on the lock file `file`: 0, EWOULDBLOCK while another run holds it, or the
+// error. flock keeps runs of this tool on POSIX apart, earlier versions' too; a record lock
+// on its first byte, taken by the open file description, keeps them apart from runs under
+// Wine, whose server holds a Windows program's LockFileEx on that byte as a POSIX record
+// lock on the file, which no flock meets. A file opened for reading only gets a read lock,
+// which still meets Wine's exclusive one. A file system whose record locks fail (or a
+// kernel before Linux 3.15) keeps the flock alone.
+int takeLock(int file, bool block) {
+    if (::flock(file, block ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+        return errno;
+    }
+#ifdef F_OFD_SETLK
+    struct flock range {};
+    const int access = ::fcntl(file, F_GETFL) & O_ACCMODE;
+    range.l_type = access == O_RDONLY ? F_RDLCK : F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    if (::fcntl(file, block ? F_OFD_SETLKW : F_OFD_SETLK, &range) != 0) {
+        if (errno == EAGAIN || errno == EACCES) {
+            return EWOULDBLOCK;
+        }
+        if (errno == EINTR) {
+            return EINTR;
+        }
+    }
+#endif
+    return 0;
+}
+
 }  // namespace
 
 std::error_code makeDirectory(const fs::path& path) {
@@ -123,25 +153,30 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
             lockFile_.reset(NativeHandle::kNone);
             return {};
         }
+        // A file that is open to users who may not write here (one an earlier version or
+        // Wine made under the umask) would let such a user hold it and stall every later
+        // run: this user's own is made private at once (it cannot take from a run that holds
+        // it a right that run needs), another user's is replaced once this run holds it (see
+        // below). One just made is as it was made: a file system that sets modes of its own
+        // (FAT) makes no loop.
+        const mode_t open = created ? 0 : opened.st_mode & 0777 & ~lockMode();
+        const bool own = opened.st_uid == ::geteuid();
+        if (open != 0 && own) {
+            [[maybe_unused]] const int ignored = ::fchmod(lockFile_.get(), opened.st_mode & 0777 & ~open);
+        }
         // Tried without blocking for a second, so that a run stopped with Ctrl-Z in another
         // terminal can be named; then blocking.
         int error = 0;
-        for (int operation = LOCK_EX | LOCK_NB;;) {
-            if (::flock(lockFile_.get(), operation) == 0) {
-                error = 0;
-                break;
-            }
-            error = errno;
+        for (bool block = false;;) {
+            error = takeLock(lockFile_.get(), block);
             if (error == EINTR) {
                 continue;
             }
-            if (error == EWOULDBLOCK && operation != LOCK_EX) {
+            if (error == EWOULDBLOCK && !block) {
                 // Another run holds it: a slip after this wait is that run letting go.
                 slips = 0;
                 wait();
-                if (wait.told()) {
-                    operation = LOCK_EX;
-                }
+                block = wait.told();
                 continue;
             }
             break;
@@ -162,8 +197,14 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         // have made a new one since: a lock on a file that is no longer at the name holds
         // nothing.
         struct stat named {};
-        if (error == 0 && ::fstatat(directory, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+        const bool held = error == 0 && ::fstatat(directory, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+        // Another user's file open to users who may not write here, or one that is another
+        // name of some file, is no lock to keep: its name is taken away (its other names keep
+        // the file) and a new one is made, as after a slip; only once this run holds it, so
+        // that a live Wine run's lock file, made under the umask, is never taken from that run.
+        const bool foreign = !created && (opened.st_nlink > 1 || (open != 0 && !own));
+        if (held && !(foreign && ::unlinkat(directory, kLockName, 0) == 0)) {
             interrupt::watchLock(directory, kLockName);
             locked_ = true;
             return {};
@@ -190,19 +231,13 @@ OutputDirectory::~OutputDirectory() {
 int OutputDirectory::createLockFile() const {
     // Whoever may write in the directory may open its lock file, or their runs could not
     // take turns with this one: read and write for each class of users that may write and
-    // search the directory, on top of what the umask leaves, and the directory's owner and
+    // search the directory, and nothing for the others, whatever the umask; the directory's owner and
     // group where this user may give them (root any, others a group they are in). The mode
     // is set at creation, with the umask out of the way for that one call (the run has one
     // thread), so no other run ever finds the file closed to it by the umask; the owner and
     // group can only follow. The descriptor is the file just made: nothing here follows a
     // link.
-    mode_t mode = S_IRUSR | S_IWUSR | (0666 & ~creationMask_);
-    if ((mode_ & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP)) {
-        mode |= S_IRGRP | S_IWGRP;
-    }
-    if ((mode_ & (S_IWOTH | S_IXOTH)) == (S_IWOTH | S_IXOTH)) {
-        mode |= S_IROTH | S_IWOTH;
-    }
+    const mode_t mode = lockMode();
     const mode_t mask = ::umask(0);
     const int file = ::openat(directory_.get(), kLockName, O_RDWR | O_CREAT | O_EXCL | kLockOpen, mode);
     ::umask(mask);
@@ -215,6 +250,17 @@ int OutputDirectory::createLockFile() const {
         }
     }
     return file;
+}
+
+mode_t OutputDirectory::lockMode() const {
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if ((mode_ & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP)) {
+        mode |= S_IRGRP | S_IWGRP;
+    }
+    if ((mode_ & (S_IWOTH | S_IXOTH)) == (S_IWOTH | S_IXOTH)) {
+        mode |= S_IROTH | S_IWOTH;
+    }
+    return mode;
 }
 
 void OutputDirectory::removeLockFile() const {

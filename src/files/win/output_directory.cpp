@@ -95,6 +95,56 @@ bool linkStandsAt(const fs::path& directory, const wchar_t* name) {
     return !plain;
 }
 
+// The file at `path`, asked through a handle that reads no data, which no hold on the file
+// refuses; false where there is nothing to ask.
+bool fileAt(const fs::path& path, BY_HANDLE_FILE_INFORMATION& information) {
+    const HANDLE handle =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    return known;
+}
+
+// Whether the file at `path` has other names too: a hard link, to scenario.res say, which
+// this run may hold open itself and would wait for for ever.
+bool hasOtherNames(const fs::path& path) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return fileAt(path, information) && information.nNumberOfLinks > 1;
+}
+
+// Whether `path` still names the file `file` has open.
+bool stillAt(HANDLE file, const fs::path& path) {
+    BY_HANDLE_FILE_INFORMATION held{};
+    BY_HANDLE_FILE_INFORMATION named{};
+    return GetFileInformationByHandle(file, &held) != 0 && fileAt(path, named) &&
+           held.dwVolumeSerialNumber == named.dwVolumeSerialNumber && held.nFileIndexHigh == named.nFileIndexHigh &&
+           held.nFileIndexLow == named.nFileIndexLow;
+}
+
+// Locks the first byte of the lock file `file`, held without sharing already, waiting while
+// another holds it; whether the name still is that file then. Sharing keeps Windows programs
+// apart, Wine's among themselves too (one server's or another's); the byte keeps a Wine run
+// apart from a run of the POSIX build, as Wine's server holds it as a POSIX record lock on
+// the host's file, which that run's lock on the same byte meets. Where there are no record
+// locks (a share that refuses them), sharing alone keeps the turns.
+bool lockFirstByte(HANDLE file, const fs::path& path, LockWait& wait) {
+    for (;;) {
+        OVERLAPPED first{};
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first) != 0) {
+            // A run of the POSIX build removes the file it held as it lets go.
+            return stillAt(file, path);
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION) {
+            return true;
+        }
+        wait();
+    }
+}
+
 void removeEntry(const fs::path& directory, const fs::path& name) {
     // Replaced by a file of the tool's own, then deleted: under Wine, DeleteFileW on a link
     // made from the host side removes the link's target.
@@ -140,16 +190,38 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
     std::optional<Clock::time_point> refusedSince;
     // Tries in a row, 20 ms apart, that found the name taken but nothing to open there.
     int missing = 0;
+    // Locks in a row on a file that was no longer at the name, as for the POSIX build.
+    constexpr int kSlips = 100;
+    int slips = 0;
+    // Holds `handle` as the lock once its first byte is locked; false when the name has
+    // since gone to another file, and the lock is to be tried again.
+    const auto hold = [&](HANDLE handle) {
+        lockFile_.reset(handle);
+        if (lockFirstByte(handle, name, wait)) {
+            locked_ = true;
+            return true;
+        }
+        lockFile_.reset(NativeHandle::kNone);
+        if (++slips > 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
     for (;;) {
+        if (slips > kSlips) {
+            unkept_ = Unkept::Slipping;
+            return {};
+        }
         // A file of the run's own, new, deleted when its handle goes however the process
         // ends: that file and nothing else, never what a link at the name leads to.
         HANDLE handle =
             CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            lockFile_.reset(handle);
-            locked_ = true;
-            return {};
+            if (hold(handle)) {
+                return {};
+            }
+            continue;
         }
         DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
@@ -159,13 +231,20 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
             handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
             if (handle != INVALID_HANDLE_VALUE) {
-                lockFile_.reset(handle);
                 if (!isPlainFileAt(handle, path_, lockName.c_str())) {
-                    lockFile_.reset(NativeHandle::kNone);
+                    CloseHandle(handle);
                     return {};
                 }
-                locked_ = true;
-                return {};
+                if (hasOtherNames(name)) {
+                    CloseHandle(handle);
+                    unkept_ = Unkept::Refused;
+                    lockRefusal_ = FileError::LockHasOtherNames;
+                    return {};
+                }
+                if (hold(handle)) {
+                    return {};
+                }
+                continue;
             }
             error = GetLastError();
             // Under Wine a link made on the host is opened as what it leads to: one to a
@@ -174,6 +253,14 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
             // yet missing, for as long as it stands.
             if ((error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) &&
                 linkStandsAt(path_, lockName.c_str())) {
+                return {};
+            }
+            // A hard link refuses sharing while the file is open under another name, as
+            // scenario.res is in this very run: said, and no lock, rather than a wait for
+            // ever.
+            if (error == ERROR_SHARING_VIOLATION && hasOtherNames(name)) {
+                unkept_ = Unkept::Refused;
+                lockRefusal_ = FileError::LockHasOtherNames;
                 return {};
             }
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
