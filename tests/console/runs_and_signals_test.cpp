@@ -315,6 +315,55 @@ TEST(RunsAndSignals, LockFileGivesNoHoldToWhoMayNotWriteMissions) {
     }
 }
 
+TEST(RunsAndSignals, RunWaitsForARecordLockAsWinesServerHoldsIt) {
+    // A Windows run under Wine locks the lock file's first byte with LockFileEx, which Wine's
+    // server holds as a POSIX record lock on the file (F_SETLK, its own process's), and no
+    // flock meets that: the run waits for it as for any run, writing nothing, and goes on
+    // once it is let go. (A native and a Wine run, each stopped part way in turn, take turns
+    // the same way: docs/design.md.)
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const fs::path lock = out / ".tavrelin.lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        ::close(ready[0]);
+        const int file = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        struct flock first {};
+        first.l_type = F_WRLCK;
+        first.l_whence = SEEK_SET;
+        first.l_len = 1;
+        const char got = file >= 0 && ::fcntl(file, F_SETLK, &first) == 0 ? 'y' : 'n';
+        if (::write(ready[1], &got, 1) != 1 || got == 'n') {
+            ::_exit(1);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char got = '?';
+    EXPECT_EQ(::read(ready[0], &got, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(got, 'y');
+    Child::Options options;
+    options.errors = dir.path() / "errors.txt";
+    Child run(kTool, dir.path(), dir.path() / "console.txt", options);
+    const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
+    EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; }));
+    EXPECT_TRUE(run.running());
+    EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"});
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    EXPECT_EQ(run.wait().exitCode, 0);
+    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(options.errors), waiting);
+    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+}
+
 TEST(RunsAndSignals, SignalRightAfterATemporaryIsMadeLeavesNothing) {
 #ifndef FAULTS_LIBRARY
     GTEST_SKIP() << "built without the fault library";
