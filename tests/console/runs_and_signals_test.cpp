@@ -364,6 +364,37 @@ TEST(RunsAndSignals, RunWaitsForARecordLockAsWinesServerHoldsIt) {
     EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
 }
 
+TEST(RunsAndSignals, LockFileRemovedWhileTheRunWaitsIsNotWaitedForAnyLonger) {
+    // Another process holds the lock on X for good, as a user could who opened a lock file
+    // Wine made under the umask; X is removed from the name while this run waits on it, as
+    // that Wine run removes it as it ends. X holds nothing now: the run makes a lock file of
+    // its own and writes every mission.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const fs::path lock = out / ".tavrelin.lock";
+    const int x = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(x, 0);
+    ASSERT_EQ(::flock(x, LOCK_EX), 0);
+    Child::Options options;
+    options.errors = dir.path() / "errors.txt";
+    Child run(kTool, dir.path(), dir.path() / "console.txt", options);
+    const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
+    EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    if (!eventually([&] { return !run.running(); })) {
+        ADD_FAILURE() << "the run still waits on the removed file";
+        run.kill(SIGKILL);
+    }
+    EXPECT_EQ(run.wait().exitCode, 0);
+    ::close(x);
+    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(options.errors), waiting);
+    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+}
+
 TEST(RunsAndSignals, SignalRightAfterATemporaryIsMadeLeavesNothing) {
 #ifndef FAULTS_LIBRARY
     GTEST_SKIP() << "built without the fault library";

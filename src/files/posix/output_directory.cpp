@@ -37,15 +37,15 @@ constexpr int kWriteOnlyDirectory = O_PATH;
 constexpr int kWriteOnlyDirectory = O_SEARCH;
 #endif
 
-// Takes the lock on the lock file `file`: 0, EWOULDBLOCK while another run holds it, or the
-// error. flock keeps runs of this tool on POSIX apart, earlier versions' too; a record lock
-// on its first byte, taken by the open file description, keeps them apart from runs under
-// Wine, whose server holds a Windows program's LockFileEx on that byte as a POSIX record
-// lock on the file, which no flock meets. A file opened for reading only gets a read lock,
-// which still meets Wine's exclusive one. A file system whose record locks fail (or a
-// kernel before Linux 3.15) keeps the flock alone.
-int takeLock(int file, bool block) {
-    if (::flock(file, block ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+// Takes the lock on the lock file `file` without waiting: 0, EWOULDBLOCK while another run
+// holds it, or the error. flock keeps runs of this tool on POSIX apart, earlier versions'
+// too; a record lock on its first byte, taken by the open file description, keeps them apart
+// from runs under Wine, whose server holds a Windows program's LockFileEx on that byte as a
+// POSIX record lock on the file, which no flock meets. A file open for reading only gets a
+// read lock, which still meets Wine's exclusive one. A file system whose record locks fail
+// (or a kernel before Linux 3.15) keeps the flock alone.
+int takeLock(int file) {
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
         return errno;
     }
 #ifdef F_OFD_SETLK
@@ -55,13 +55,8 @@ int takeLock(int file, bool block) {
     range.l_whence = SEEK_SET;
     range.l_start = 0;
     range.l_len = 1;
-    if (::fcntl(file, block ? F_OFD_SETLKW : F_OFD_SETLK, &range) != 0) {
-        if (errno == EAGAIN || errno == EACCES) {
-            return EWOULDBLOCK;
-        }
-        if (errno == EINTR) {
-            return EINTR;
-        }
+    if (::fcntl(file, F_OFD_SETLK, &range) != 0 && (errno == EAGAIN || errno == EACCES)) {
+        return EWOULDBLOCK;
     }
 #endif
     return 0;
@@ -164,22 +159,33 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         if (open != 0 && own) {
             [[maybe_unused]] const int ignored = ::fchmod(lockFile_.get(), opened.st_mode & 0777 & ~open);
         }
-        // Tried without blocking for a second, so that a run stopped with Ctrl-Z in another
-        // terminal can be named; then blocking.
+        // Tried every 20 ms rather than waited for blocking, so that a run stopped with
+        // Ctrl-Z in another terminal can be named, and so that a file that is no longer at
+        // the name is given up: whoever still has it open (a user who could read a lock
+        // file Wine made under the umask, once that run has removed it) holds nothing.
         int error = 0;
-        for (bool block = false;;) {
-            error = takeLock(lockFile_.get(), block);
+        bool gone = false;
+        for (;;) {
+            error = takeLock(lockFile_.get());
             if (error == EINTR) {
                 continue;
             }
-            if (error == EWOULDBLOCK && !block) {
+            if (error == EWOULDBLOCK) {
                 // Another run holds it: a slip after this wait is that run letting go.
                 slips = 0;
                 wait();
-                block = wait.told();
+                struct stat now {};
+                gone = ::fstatat(directory, kLockName, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != opened.st_dev ||
+                       now.st_ino != opened.st_ino;
+                if (gone) {
+                    break;
+                }
                 continue;
             }
             break;
+        }
+        if (gone) {
+            continue;
         }
         // ESTALE: on NFS, the file was removed on the server by the run that held it.
         if (error != 0 && error != ESTALE) {
