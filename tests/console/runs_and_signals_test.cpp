@@ -1235,6 +1235,51 @@ TEST(RunsAndSignals, DirectoryAtTheLockNameStopsTheRunAtOnce) {
     EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"});
 }
 
+TEST(RunsAndSignals, RunUnderWineWaitsForANativeRunsLock) {
+    // A native run holds the lock file's first byte by an OFD lock (and a flock, which Wine
+    // never meets); a host process holds that byte here, as such a run would. The run under
+    // Wine waits for it, says so, writes nothing meanwhile, and goes on once it is let go.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const fs::path held = dir.path() / "held";
+    const fs::path release = dir.path() / "release";
+    const fs::path script = dir.path() / "hold.py";
+    writeFile(script,
+              "import fcntl, os, struct, sys, time\n"
+              "fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)\n"
+              // struct flock as an x86-64 host lays it out.
+              "fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack('hhqqi4x', fcntl.F_WRLCK, 0, 0, 1, 0))\n"
+              "open(sys.argv[2], 'w').close()\n"
+              "while not os.path.exists(sys.argv[3]):\n"
+              "    time.sleep(0.01)\n");
+    ASSERT_TRUE(hostShell("python3 '" + hostPath(script) + "' '" + hostPath(out / ".tavrelin.lock") + "' '" +
+                          hostPath(held) + "' '" + hostPath(release) + "' </dev/null >/dev/null 2>&1 &"));
+    bool holding = false;
+    for (int i = 0; i < 1000 && !(holding = fs::exists(held)); ++i) {
+        Sleep(10);
+    }
+    ASSERT_TRUE(holding) << "python3 on the host could not hold the lock";
+    Child::Options options;
+    options.errors = dir.path() / "errors.txt";
+    Child run(kTool, dir.path(), dir.path() / "console.txt", options);
+    const std::string waiting = text("tavrelin: waiting for another run in MISSIONS\n");
+    bool saidWaiting = false;
+    for (int i = 0; i < 1000 && !(saidWaiting = readFile(options.errors) == waiting); ++i) {
+        Sleep(10);
+    }
+    EXPECT_TRUE(saidWaiting);
+    EXPECT_TRUE(run.running());
+    EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"});
+    writeFile(release, "");
+    EXPECT_EQ(run.wait().exitCode, 0);
+    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(options.errors), waiting);
+    // The file was there before the run, so it stays, as a power failure's would.
+    EXPECT_EQ(entries(out), (std::vector<std::string>{".tavrelin.lock", "almap01.alm", "almap02.alm"}));
+}
+
 TEST(RunsAndSignals, LockDeletesOnlyTheFileItMade) {
     // Whoever may write in MISSIONS puts a link at the lock's name (made from the host side,
     // as a Windows link would be by the API's rules): the run neither deletes what it
