@@ -61,9 +61,10 @@ public:
 
     // Holds the directory against other runs of this tool until the object goes, by the
     // regular file kLockName in it, created if need be and removed when the object goes:
-    // flock on it on POSIX, opened read-write since NFS locks no file opened for reading
-    // alone; opened without sharing on Windows, where a file the run creates is deleted on
-    // close and one that was there (a power failure's) stays. The system lets go when the
+    // flock and a record lock on its first byte on POSIX, opened read-write since NFS locks
+    // no file opened for reading alone; opened without sharing and that byte locked on
+    // Windows, where a file the run creates is deleted on close and one that was there (a
+    // power failure's) stays. The byte keeps runs under Wine and native runs apart. The system lets go when the
     // process ends, however it ends. While another run holds it, waits, calling `waiting`
     // once when that has lasted about a second. A link at the name is never followed into
     // a delete: the run goes on without the lock. So does it on POSIX in a directory where

@@ -142,6 +142,10 @@ bool lockFirstByte(HANDLE file, const fs::path& path, LockWait& wait) {
             return true;
         }
         wait();
+        // A file removed from the name meanwhile is not waited on for whoever still has it.
+        if (!stillAt(file, path)) {
+            return false;
+        }
     }
 }
 
