@@ -192,6 +192,16 @@ tavrelin_message(directory_at_mission STREAM error AFTER destination_failed
     README [[
 A @TAVRELIN_FOLDER@ that stands at a mission's name is named as what it is:]])
 
+tavrelin_message(mission_swapped STREAM error AFTER destination_failed
+    TEXT "tavrelin: {@TAVRELIN_MISSION_EXAMPLE@} was swapped for something else while it was written, so it was not put in place: another program or user changes files in that {@TAVRELIN_FOLDER@}"
+    STATUS 1
+    MEANING "The unfinished mission file was replaced by something else (a link, another file) while it was written, by another program or another user who may write in the folder; nothing it led to was moved or deleted, and the run stopped there."
+    README [[
+When something else was put in place of the unfinished mission file while
+it was written (by another program or user who may write in the
+@TAVRELIN_FOLDER@), nothing it leads to is moved or deleted, and the run
+stops and says:]])
+
 tavrelin_message(reason STREAM error
     TEXT "tavrelin: {@TAVRELIN_FILE_EXAMPLE@}: {@TAVRELIN_DENIED_EXAMPLE@}"
     PARTS file reason

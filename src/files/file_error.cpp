@@ -45,6 +45,7 @@ constexpr Words kWords[] = {
     {FileError::InsideZip, "inside a ZIP"},
     {FileError::DirectoryGone, "current directory deleted"},
     {FileError::LockHasOtherNames, "lock file with other names"},
+    {FileError::MissionSwapped, "mission file swapped while written"},
 };
 
 class FileErrorCategory final : public std::error_category {

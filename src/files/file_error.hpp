@@ -36,6 +36,9 @@ enum class FileError {
     DirectoryGone,
     // The lock file has other names too (a hard link, to scenario.res say): no lock.
     LockHasOtherNames,
+    // Something else stood at a mission's temporary name when it was to be renamed or after,
+    // at its own name: swapped in by another program while the mission was written.
+    MissionSwapped,
 };
 
 const std::error_category& fileErrorCategory();

@@ -58,6 +58,8 @@ constexpr Words kWords[] = {
     {FileError::InputLinksToNothing, "{} is a link to something that does not exist"},
     {FileError::LockHasOtherNames,
      "{} is a hard link to another file, so it cannot keep runs apart: delete it (the file keeps its other names)"},
+    {FileError::MissionSwapped, "{} was swapped for something else while it was written, so it was not put in place: "
+                                "another program or user changes files in that " TAVRELIN_FOLDER},
 };
 
 // The path as every line shows it, quoted so that a name with control characters in it can

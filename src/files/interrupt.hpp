@@ -15,11 +15,13 @@ void install();
 
 // The file to remove if the run is interrupted now, and the end of that watch. The name is
 // copied here, outside the handler, which may only make async-signal-safe calls. On POSIX
-// it is a name in the open directory `directory`; on Windows a path.
+// it is a name in the open directory `directory`, watched again with `held`, a descriptor
+// of the file, once it has been made; on Windows a path, watched once the file is made,
+// with its handle `held`. The handler removes the name only while it is still that file.
 #ifdef _WIN32
-void watch(const std::filesystem::path& path);
+void watch(const std::filesystem::path& path, void* held);
 #else
-void watch(int directory, const char* name);
+void watch(int directory, const char* name, int held = -1);
 #endif
 void unwatch();
 

@@ -86,13 +86,15 @@ std::error_code MissionFile::commit() {
 }
 
 void MissionFile::discard() {
-    static_cast<void>(file_.close());
+    // Removed while the file is still held, by which its name is told.
     if (!temporary_.empty()) {
         const interrupt::HandlerLock handlerLock;
         removeTemporary();
         interrupt::unwatch();
         temporary_.clear();
     }
+    static_cast<void>(file_.close());
+    holder_.reset(NativeHandle::kNone);
     buffer_.clear();
 }
 

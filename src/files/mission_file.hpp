@@ -17,7 +17,12 @@ namespace tavrelin {
 // temporary_name.hpp), created so that it can never be an existing file, a link or a FIFO;
 // every write and the close are checked; only then is it renamed onto "almapNN.alm". A link
 // at that name is replaced, not followed, a hard-linked copy elsewhere keeps its bytes, and
-// no reader ever sees half a mission under the final name. On POSIX a file under a name of the
+// no reader ever sees half a mission under the final name. The file is held open until the
+// commit is over, and the temporary name is renamed or removed only while it is still that
+// file, and the final name is checked to be it after the rename: whoever may write in the
+// directory can swap a link in at the temporary name, and a rename or delete by that name
+// would then move or delete what the link leads to (under Wine) or put the link in place.
+// On POSIX a file under a name of the
 // run's own is held with flock until it is renamed, so that a later run can tell it from a
 // killed run's leftover (OutputDirectory::removeStaleTemporaries). A file there that the user may
 // not write (read-only) is not replaced: the commit fails. A file that is replaced hands on
@@ -43,7 +48,9 @@ public:
 
     // Writes out what is buffered, closes the file and renames it onto its final name.
     // On failure the temporary file is removed. A mission the player made read-only, or a
-    // directory at the name, gives FileError::ReadOnlyMission or DirectoryAtMission.
+    // directory at the name, gives FileError::ReadOnlyMission or DirectoryAtMission; a
+    // temporary name that is no longer this file, or a final name that is not it after the
+    // rename, FileError::MissionSwapped.
     std::error_code commit();
 
     // Closes and removes the temporary file, if there is one.
@@ -59,8 +66,8 @@ private:
     bool holdOwnTemporary();
 #endif
     std::error_code writeOut(const std::uint8_t* data, std::size_t size);
-    // Closes file_, reporting what could not be written out; on POSIX a name of the run's
-    // own stays locked, by holder_, until the commit is over.
+    // Closes file_, reporting what could not be written out; the file stays held, by
+    // holder_, until the commit is over.
     std::error_code closeFile();
     std::error_code replaceFinal();
     void removeTemporary();
@@ -75,9 +82,22 @@ private:
     bool ownWritable_ = false;
 #endif
     // temporary_ is a name of the run's own, which on POSIX the file's lock keeps from
-    // another run's sweep; holder_ keeps that lock from the close to the rename.
+    // another run's sweep.
     bool own_ = false;
+    // The file, held to the end of the commit so that its identity, by which the names are
+    // checked, can be no other file's: on POSIX a second descriptor from its creation on,
+    // which also keeps the lock of a name of the run's own through the rename; on Windows
+    // file_'s handle, taken over at the close.
     NativeHandle holder_;
+    // The file's identity, taken as it was made.
+#ifdef _WIN32
+    std::uint32_t volume_ = 0;
+    std::uint32_t indexHigh_ = 0;
+    std::uint32_t indexLow_ = 0;
+#else
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+#endif
     NativeHandle file_;
     // Collects small writes (the byte-at-a-time path) into one system call.
     std::vector<std::uint8_t> buffer_;

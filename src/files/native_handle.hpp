@@ -38,6 +38,13 @@ public:
         value_ = value;
     }
 
+    // Gives up ownership of what it holds, which it returns, without closing it.
+    Value release() {
+        const Value value = value_;
+        value_ = kNone;
+        return value;
+    }
+
     // Closes it now; a file's last write can still fail here. Nothing to close is no error.
     std::error_code close();
 

@@ -328,6 +328,104 @@ TEST(FilesAndLinks, LinkInMissionsIsReplacedNotFollowed) {
     }
 }
 
+// The line for a mission whose temporary was swapped for something else.
+std::string swappedLine(const std::string& mission) {
+#ifdef _WIN32
+    return "tavrelin: MISSIONS\\" + mission +
+           " was swapped for something else while it was written, so it was not put in place: another program or "
+           "user changes files in that folder\r\n";
+#else
+    return "tavrelin: MISSIONS/" + mission +
+           " was swapped for something else while it was written, so it was not put in place: another program or "
+           "user changes files in that directory\n";
+#endif
+}
+
+TEST(FilesAndLinks, LinkSwappedInAtATemporaryIsNeverPutInPlace) {
+    // Whoever may write in MISSIONS renames a link to a file outside it onto a mission's
+    // temporary while it is written (`ln -s ../keep.alm e; mv -T e .almapNN.alm.part`): the
+    // run never says "Done!" over it, and the file outside keeps its place and bytes. Under
+    // Wine a rename by that name moves the link's target and a delete deletes it; on Linux the
+    // rename would put the link in place. Also with a directory at the mission's name, which
+    // fails the mission and has its temporary removed.
+#ifdef _WIN32
+    // Under Wine the link is swapped in from the host side while a 300 MiB second mission is
+    // written.
+    for (const bool directoryAtMission : {false, true}) {
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        writeFile(dir.path() / "scenario.res", "M7RoneM7R");
+        fs::resize_file(dir.path() / "scenario.res", 9 + (std::uintmax_t{300} << 20));
+        std::ofstream(dir.path() / "scenario.res", std::ios::binary | std::ios::app) << "M7Rend";
+        writeFile(dir.path() / "keep.alm", "keep");
+        if (directoryAtMission) {
+            fs::create_directory(out / "almap02.alm");
+        }
+        const std::string part = hostPath(out / ".almap02.alm.part");
+        ASSERT_TRUE(hostShell("cd '" + hostPath(out) + "' && (n=0; while [ ! -e '" + part +
+                              "' ] && [ $n -lt 200000 ]; do n=$((n+1)); done; ln -s ../keep.alm e && mv -T e '" + part +
+                              "') >/dev/null 2>&1 &"));
+        const Outcome r = runTool(dir.path());
+        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << directoryAtMission;
+        EXPECT_EQ(r.status, 1) << directoryAtMission;
+        EXPECT_EQ(readFile(dir.path() / "keep.alm"), "keep") << directoryAtMission;
+        EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << directoryAtMission;
+        if (!directoryAtMission) {
+            EXPECT_EQ(r.errors, swappedLine("almap02.alm"));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(out / "almap02.alm")));
+        }
+    }
+#elif !defined(FAULTS_LIBRARY)
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // On Linux the fault library swaps it in at the first mission's temporary as its first
+    // bytes are written, and just before the call that renames it, after the run's last look at the
+    // name: then the rename puts the link in place, and the look after it tells. With the
+    // lock, and with names of the run's own (no lock).
+    struct Case {
+        const char* at;
+        bool lock;
+        bool directoryAtMission;
+    };
+    const Case cases[] = {
+        {"write", true, false},     {"write", false, false}, {"renameat", true, false},
+        {"renameat", false, false}, {"write", true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.at) + (c.lock ? ", locked" : ", own names") +
+                                 (c.directoryAtMission ? ", a directory at the mission's name" : "");
+        ScratchDir dir;
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        if (!c.lock) {
+            fs::create_directory(out / ".tavrelin.lock");
+        }
+        if (c.directoryAtMission) {
+            fs::create_directory(out / "almap01.alm");
+        }
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        writeFile(dir.path() / "keep.alm", "keep");
+        const Outcome r = runWithFault(dir.path(), "SWAP_AT=" + std::string(c.at) +
+                                                       " TAVRELIN_FAULT_SWAP_TO=" + (dir.path() / "keep.alm").string());
+        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << what;
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_EQ(readFile(dir.path() / "keep.alm"), "keep") << what;
+        if (c.directoryAtMission) {
+            // Refused before the rename; the link at the temporary's name is left as it is.
+            EXPECT_EQ(fs::symlink_status(out / "almap01.alm").type(), fs::file_type::directory) << what;
+            continue;
+        }
+        EXPECT_EQ(r.errors, swappedLine("almap01.alm")) << what;
+        // Swapped in while written, the link is never renamed; swapped in after the last look,
+        // it is what the rename put in place, and the run said so.
+        EXPECT_EQ(fs::symlink_status(out / "almap01.alm").type(),
+                  std::string(c.at) == "write" ? fs::file_type::not_found : fs::file_type::symlink)
+            << what;
+    }
+#endif
+}
+
 TEST(FilesAndLinks, HardLinkedCopyKeepsItsBytes) {
     ScratchDir dir;
     writeFile(dir.path() / "scenario.res", "M7Rold");

@@ -1,5 +1,6 @@
-// Preloaded into the tool by the tests: flock, write, read, renameat and fstatat failing as file systems and drivers
-// make them fail, system calls an older kernel lacks, and a signal or another run's sweep at a chosen moment.
+// Preloaded into the tool by the tests: flock, write, read, renameat, fstatat, fgetxattr and listings failing as file
+// systems and drivers make them fail, system calls an older kernel lacks or refuses, and a signal, another run's sweep
+// or a link swapped in at a chosen moment.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,6 +29,32 @@ Function next(const char* name) {
 int sweepHolds = -1;
 int sweepDirectory = -1;
 char sweepName[256];
+
+bool endsWith(const char* name, const char* end) {
+    const std::size_t length = std::strlen(name);
+    const std::size_t size = std::strlen(end);
+    return length >= size && std::strcmp(name + length - size, end) == 0;
+}
+
+// TAVRELIN_FAULT_SWAP_AT=write|renameat with TAVRELIN_FAULT_SWAP_TO=PATH: another user who
+// may write in MISSIONS puts a link to PATH at the first temporary's name, as `ln -s PATH e;
+// mv -T e NAME` does: as its first bytes are written, or just before the call that renames
+// it, after every look the tool takes first. `name` is in `directory`, or a full path.
+void swapIn(const char* when, int directory, const char* name) {
+    static bool swapped = false;
+    const char* at = std::getenv("TAVRELIN_FAULT_SWAP_AT");
+    const char* to = std::getenv("TAVRELIN_FAULT_SWAP_TO");
+    if (swapped || at == nullptr || to == nullptr || std::strcmp(at, when) != 0 || !endsWith(name, ".part")) {
+        return;
+    }
+    swapped = true;
+    char link[PATH_MAX];
+    std::snprintf(link, sizeof link, "%s.swap", name);
+    static const auto realRenameat = next<int (*)(int, const char*, int, const char*)>("renameat");
+    if (symlinkat(to, directory, link) != 0 || realRenameat(directory, link, directory, name) != 0) {
+        std::fprintf(stderr, "faults: the link could not be swapped in\n");
+    }
+}
 
 }  // namespace
 
@@ -61,6 +88,16 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     struct stat status {};
     if (std::getenv("TAVRELIN_FAULT_WRITE_NOTHING") != nullptr && fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         return 0;
+    }
+    if (std::getenv("TAVRELIN_FAULT_SWAP_AT") != nullptr) {
+        char link[32];
+        char path[PATH_MAX];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t length = readlink(link, path, sizeof path - 1);
+        if (length > 0) {
+            path[length] = '\0';
+            swapIn("write", AT_FDCWD, path);
+        }
     }
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     return real(fd, data, size);
@@ -97,6 +134,7 @@ extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, co
         errno = std::atoi(error);
         return -1;
     }
+    swapIn("renameat", fromDirectory, from);
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     return real(fromDirectory, from, toDirectory, to);
 }

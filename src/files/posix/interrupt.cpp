@@ -9,11 +9,15 @@
 #include <csignal>
 #include <cstring>
 
+#include "files/posix/same_file.hpp"
+
 namespace tavrelin::interrupt {
 namespace {
 
 struct FileToRemove {
     int directory;
+    // A descriptor of the file, or -1 before the file is known.
+    int held;
     char name[NAME_MAX + 1];
 };
 
@@ -79,7 +83,9 @@ extern "C" void onSignal(int signal) {
     std::atomic_signal_fence(std::memory_order_acquire);
     if (buffer >= 0) {
         const FileToRemove& file = buffers[buffer];
-        ::unlinkat(file.directory, file.name, 0);
+        if (file.held < 0 || tavrelin::namesHeldFile(file.directory, file.name, file.held)) {
+            ::unlinkat(file.directory, file.name, 0);
+        }
     }
     if (locked) {
         ::unlinkat(lockFile.directory, lockFile.name, 0);
@@ -117,7 +123,7 @@ void install() {
     });
 }
 
-void watch(int directory, const char* name) {
+void watch(int directory, const char* name, int held) {
     const std::size_t size = std::strlen(name);
     if (size >= sizeof FileToRemove::name) {
         unwatch();
@@ -125,6 +131,7 @@ void watch(int directory, const char* name) {
     }
     FileToRemove& buffer = buffers[spare];
     buffer.directory = directory;
+    buffer.held = held;
     std::memcpy(buffer.name, name, size + 1);
     std::atomic_signal_fence(std::memory_order_release);
     watchedBuffer = spare;

@@ -16,6 +16,7 @@
 
 #include "files/file_error.hpp"
 #include "files/interrupt.hpp"
+#include "files/posix/same_file.hpp"
 
 namespace tavrelin {
 namespace {
@@ -152,6 +153,24 @@ std::error_code MissionFile::createTemporary(bool& taken) {
         return std::make_error_code(std::errc::file_exists);
     }
     if (file_.isOpen()) {
+        // Held by a second descriptor and known by its inode, by which every later look at
+        // the name tells this file; the handler removes the name only while it is this file.
+        struct stat made {};
+        if (::fstat(file_.get(), &made) == 0) {
+            device_ = made.st_dev;
+            inode_ = made.st_ino;
+            holder_.reset(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+        }
+        if (!holder_.isOpen()) {
+            const std::error_code ec = lastSystemError();
+            if (namesHeldFile(directory, temporary_.c_str(), file_.get())) {
+                ::unlinkat(directory, temporary_.c_str(), 0);
+            }
+            interrupt::unwatch();
+            file_.reset(NativeHandle::kNone);
+            return ec;
+        }
+        interrupt::watch(directory, temporary_.c_str(), holder_.get());
         if (replacing_) {
             handOn(file_.get(), existing, acl, *directory_);
         }
@@ -184,11 +203,8 @@ bool MissionFile::holdOwnTemporary() {
 }
 
 std::error_code MissionFile::closeFile() {
-    // The lock goes with the file's last descriptor: a second one keeps it through the
-    // rename, while the close still reports what could not be written.
-    if (own_) {
-        holder_.reset(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
-    }
+    // The lock goes with the file's last descriptor: holder_ keeps it through the rename,
+    // while the close still reports what could not be written.
     return file_.close();
 }
 
@@ -230,15 +246,26 @@ std::error_code MissionFile::replaceFinal() {
                          S_ISREG(atName.st_mode) && atName.st_uid == ::geteuid();
         return ec == std::errc::permission_denied && own ? FileError::ReadOnlyMission : ec;
     }
+    // Renamed only while the name is still this file, and the mission's name must be it
+    // after: what was swapped in at the temporary name in between (a link, another file) is
+    // put in place by the rename, and then no "Done!" is said over it. The moment between
+    // the look and the rename stays; see docs/design.md.
+    if (!namesFile(directory, temporary_.c_str(), device_, inode_)) {
+        return FileError::MissionSwapped;
+    }
     if (::renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
         const std::error_code ec = lastSystemError();
         return ec == std::errc::is_a_directory ? FileError::DirectoryAtMission : ec;
     }
-    return {};
+    return namesFile(directory, name_.c_str(), device_, inode_) ? std::error_code{} : FileError::MissionSwapped;
 }
 
 void MissionFile::removeTemporary() {
-    ::unlinkat(directory_->handle().get(), temporary_.c_str(), 0);
+    // Only while the name is still this file: anything swapped in there is left alone.
+    const int directory = directory_->handle().get();
+    if (holder_.isOpen() && namesFile(directory, temporary_.c_str(), device_, inode_)) {
+        ::unlinkat(directory, temporary_.c_str(), 0);
+    }
 }
 
 }  // namespace tavrelin

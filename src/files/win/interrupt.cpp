@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cstring>
 
+#include "files/win/same_file.hpp"
+
 namespace tavrelin::interrupt {
 namespace {
 
 struct FileToRemove {
+    tavrelin::FileIdentity file;
     wchar_t path[32768];
 };
 
@@ -42,7 +45,9 @@ BOOL WINAPI onControl(DWORD event) {
     // Never left: the process ends while it holds the section, and the run's thread never
     // moves on.
     EnterCriticalSection(&handlerSection.section);
-    if (const FileToRemove* file = watched.load()) {
+    // Only while the path is still the file: under Wine DeleteFileW on a link made on the
+    // host deletes what it leads to.
+    if (const FileToRemove* file = watched.load(); file != nullptr && namesFile(file->path, file->file)) {
         DeleteFileW(file->path);
     }
     // The status Windows gives a process that Ctrl-C ends. TerminateProcess, not ExitProcess:
@@ -57,13 +62,14 @@ void install() {
     SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-void watch(const std::filesystem::path& path) {
+void watch(const std::filesystem::path& path, void* held) {
     const std::wstring& name = path.native();
     if (name.size() >= sizeof FileToRemove::path / sizeof(wchar_t)) {
         unwatch();
         return;
     }
     FileToRemove& buffer = buffers[spare];
+    buffer.file = identityOf(held);
     std::memcpy(buffer.path, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
     watched.store(&buffer);
     spare ^= 1;

@@ -6,6 +6,7 @@
 #include "files/file_error.hpp"
 #include "files/interrupt.hpp"
 #include "files/win/retry_while_held.hpp"
+#include "files/win/same_file.hpp"
 
 namespace tavrelin {
 namespace {
@@ -18,11 +19,10 @@ constexpr DWORD kHandedOnAttributes =
 
 std::error_code MissionFile::createTemporary(bool& taken) {
     const interrupt::HandlerLock handlerLock;
-    // Watched before it exists, so that no moment is left in which an interruption would
-    // leave it behind. Exclusive creation: whatever stands at the temporary name, a link
-    // included, makes it fail.
+    // Watched as soon as it exists, with the handler kept out until then, so that no moment
+    // is left in which an interruption would leave it behind. Exclusive creation: whatever
+    // stands at the temporary name, a link included, makes it fail.
     const std::filesystem::path temporary = directory_->pathOf(temporary_);
-    interrupt::watch(temporary);
     retryWhileHeldBriefly(temporary.c_str(), [&] {
         // Delete sharing lets the file be renamed, or removed on an interruption, while this
         // handle is open.
@@ -32,20 +32,27 @@ std::error_code MissionFile::createTemporary(bool& taken) {
         return file_.isOpen();
     });
     if (file_.isOpen()) {
+        const FileIdentity made = identityOf(file_.get());
+        volume_ = made.volume;
+        indexHigh_ = made.indexHigh;
+        indexLow_ = made.indexLow;
+        interrupt::watch(temporary, file_.get());
         return {};
     }
     const std::error_code ec = lastSystemError();
     // A directory at the name refuses access rather than saying it exists.
     taken = ec.value() == ERROR_FILE_EXISTS || ec.value() == ERROR_ALREADY_EXISTS ||
             (ec.value() == ERROR_ACCESS_DENIED && GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES);
-    interrupt::unwatch();
     // A new name that cannot be made: the folder takes no file.
     return taken ? ec : refusedByFolder(directory_->path(), ec);
 }
 
-// Windows keeps no file locked for the sweep: own_ and holder_ are unused.
+// Windows keeps no file locked for the sweep, and reports no failed write at the close: the
+// handle stays open until the commit is over, to tell the file by, and delete sharing lets
+// it be renamed meanwhile. own_ is unused.
 std::error_code MissionFile::closeFile() {
-    return file_.close();
+    holder_.reset(file_.release());
+    return {};
 }
 
 // Not const, though only the file changes: writing is what the object is for.
@@ -76,6 +83,14 @@ std::error_code MissionFile::replaceFinal() {
     const std::filesystem::path temporary = directory_->pathOf(temporary_);
     // Wine's MoveFileExW replaces a read-only file, and Windows' refusal of one or of a
     // directory is no reason to wait.
+    // What was swapped in at the temporary name (a link made on Wine's host above all, whose
+    // target MoveFileExW would move) is never renamed, and the mission's name must be this
+    // file after the rename. The moment between the look and the rename stays; see
+    // docs/design.md.
+    const FileIdentity made{volume_, indexHigh_, indexLow_};
+    if (!namesFile(temporary.c_str(), made)) {
+        return FileError::MissionSwapped;
+    }
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool file = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     if (file && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -93,11 +108,16 @@ std::error_code MissionFile::replaceFinal() {
         })) {
         return lastSystemError();
     }
-    return {};
+    return namesFile(target.c_str(), made) ? std::error_code{} : FileError::MissionSwapped;
 }
 
 void MissionFile::removeTemporary() {
-    DeleteFileW(directory_->pathOf(temporary_).c_str());
+    // Only while the name is still this file: under Wine DeleteFileW on a link made on the
+    // host deletes what it leads to.
+    const std::filesystem::path temporary = directory_->pathOf(temporary_);
+    if (namesFile(temporary.c_str(), {volume_, indexHigh_, indexLow_})) {
+        DeleteFileW(temporary.c_str());
+    }
 }
 
 }  // namespace tavrelin
