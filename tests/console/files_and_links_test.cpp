@@ -629,6 +629,18 @@ TEST(FilesAndLinks, ReplacedMissionKeepsItsAccessControlList) {
         const Outcome older = runWithFault(dir.path(), "NO_SYSCALL=464");
         EXPECT_EQ(older.status, 0) << c.what;
         EXPECT_EQ(accessAcl(mission), before) << c.what << ", without getxattrat";
+        // The one call fails with an error of its own (EINVAL): the ACL is read through the
+        // file all the same.
+        const Outcome refusedCall = runWithFault(dir.path(), "SYSCALL_ERRNO=464:" + std::to_string(EINVAL));
+        EXPECT_EQ(refusedCall.status, 0) << c.what;
+        EXPECT_EQ(accessAcl(mission), before) << c.what << ", with getxattrat failing";
+        // Neither way reads it: the mission is kept as it was, and the run says why.
+        const Outcome unread = runWithFault(dir.path(), "SYSCALL_ERRNO=464:" + std::to_string(EINVAL) +
+                                                            " TAVRELIN_FAULT_FGETXATTR_ERRNO=" + std::to_string(EIO));
+        EXPECT_EQ(unread.console, cp437Banner() + kScanStart + kDestinationFailed) << c.what;
+        EXPECT_EQ(unread.errors, "tavrelin: MISSIONS/almap01.alm: Input/output error\n") << c.what;
+        EXPECT_EQ(readFile(mission), "M7RnewM7R") << c.what;
+        EXPECT_EQ(accessAcl(mission), before) << c.what << ", when it cannot be read";
         if (c.defaultAcl != nullptr) {
             // Stopped as each temporary is made, before the old ACL is set on it: what
             // MISSIONS hands down gives no one but its owner the new bytes meanwhile.

@@ -154,8 +154,25 @@ extern "C" long syscall(long number, ...) {
         errno = ENOSYS;
         return -1;
     }
+    // TAVRELIN_FAULT_SYSCALL_ERRNO=N:E: syscall(N, ...) fails with errno E.
+    if (const char* failing = std::getenv("TAVRELIN_FAULT_SYSCALL_ERRNO");
+        failing != nullptr && std::atol(failing) == number && std::strchr(failing, ':') != nullptr) {
+        errno = std::atoi(std::strchr(failing, ':') + 1);
+        return -1;
+    }
     static const auto real = next<long (*)(long, ...)>("syscall");
     return real(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
+}
+
+// TAVRELIN_FAULT_FGETXATTR_ERRNO=E: every fgetxattr fails with errno E.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
+    if (const char* error = std::getenv("TAVRELIN_FAULT_FGETXATTR_ERRNO")) {
+        errno = std::atoi(error);
+        return -1;
+    }
+    static const auto real = next<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr");
+    return real(fd, name, value, size);
 }
 
 // TAVRELIN_FAULT_SIGNAL_AFTER_CREATE=N: signal N is raised as soon as a ".part" file has been

@@ -49,18 +49,22 @@ struct XattrArgs {
     std::uint32_t flags;
 };
 
-// kAccessAcl of the file `name` in `directory` into `value`, as fgetxattr returns it. An
-// older kernel, or a sandbox that refuses the call, has it read through a descriptor of the
-// file's own: three calls, and the file must be readable.
+// kAccessAcl of the file `name` in `directory` into `value`, as fgetxattr returns it. Where
+// the one call gives no answer of the file's own (its ACL, none, or a size), the ACL is read
+// through a descriptor of the file's own: three calls, and the file must be readable. An
+// older kernel, a sandbox that refuses the call, or a kernel that does not take its
+// arguments (EINVAL) is not asked again.
 ssize_t getAccessAcl(int directory, const char* name, char* value, std::size_t size) {
     static bool atCall = kGetxattrat >= 0;
     if (atCall) {
         XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
         const long got = ::syscall(kGetxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kAccessAcl, &args, sizeof args);
-        if (got >= 0 || (errno != ENOSYS && errno != EPERM)) {
+        if (got >= 0 || errno == ENODATA || errno == ENOTSUP || errno == ERANGE) {
             return static_cast<ssize_t>(got);
         }
-        atCall = false;
+        if (errno == ENOSYS || errno == EPERM || errno == EINVAL) {
+            atCall = false;
+        }
     }
     NativeHandle file;
     file.reset(::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -143,6 +147,11 @@ std::error_code MissionFile::createTemporary(bool& taken) {
                                                    : existing.st_mode & kPermissionBits;
     const std::optional<std::vector<char>> acl =
         replacing_ ? accessAcl(directory, name_.c_str()) : std::optional<std::vector<char>>{};
+    // A mission whose ACL cannot be read is not replaced: without it the new file could be
+    // more open than the old one. The reason is the read's.
+    if (replacing_ && !acl) {
+        return lastSystemError();
+    }
     interrupt::watch(directory, temporary_.c_str());
     file_.reset(::openat(directory, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file_.isOpen() && own_ && !holdOwnTemporary()) {
