@@ -438,6 +438,27 @@ TEST(RunsAndSignals, TemporarySweptBeforeItsWriterLocksItIsLeftToTheSweep) {
 #endif
 }
 
+TEST(RunsAndSignals, TemporaryStaysLockedThroughItsRename) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // Another run's sweep tries each temporary under a name of the run's own just before it
+    // is renamed, after its close: a second descriptor still holds its lock, so the sweep
+    // leaves it, and every mission is put in place.
+    ScratchDir dir;
+    const Scenario scenario = makeScenario(dir.path(), 4096, 5, 3);
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    fs::create_directory(out / ".tavrelin.lock");  // no lock: names of the run's own
+    const Outcome r = runWithFault(dir.path(), "SWEEP_AT_RENAMEAT=1");
+    EXPECT_EQ(r.console, cp437Banner().append(kScanStart).append(kDone));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+    fs::remove(out / ".tavrelin.lock");
+    expectMissions(out, scenario);
+#endif
+}
+
 TEST(RunsAndSignals, LockFileThatNeverStaysTheFileLockedIsGivenUpAfterPauses) {
 #ifndef FAULTS_LIBRARY
     GTEST_SKIP() << "built without the fault library";

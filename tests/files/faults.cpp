@@ -134,6 +134,19 @@ extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, co
         errno = std::atoi(error);
         return -1;
     }
+    // TAVRELIN_FAULT_SWEEP_AT_RENAMEAT: another run's sweep gets at a temporary under a name
+    // of the run's own just before it is renamed: it removes the file if it can lock it.
+    if (std::getenv("TAVRELIN_FAULT_SWEEP_AT_RENAMEAT") != nullptr && endsWith(from, ".part") &&
+        !endsWith(from, ".alm.part")) {
+        static const auto realFlock = next<int (*)(int, int)>("flock");
+        const int sweeper = openat(fromDirectory, from, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (sweeper >= 0 && realFlock(sweeper, LOCK_EX | LOCK_NB) == 0) {
+            unlinkat(fromDirectory, from, 0);
+        }
+        if (sweeper >= 0) {
+            close(sweeper);
+        }
+    }
     swapIn("renameat", fromDirectory, from);
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     return real(fromDirectory, from, toDirectory, to);
