@@ -117,6 +117,15 @@ TEST(FilesAndLinks, MissionsLeftFromALongerFileAreNamedAndKept) {
                 EXPECT_EQ(readFile(out / name), "old " + name) << c.what;
             }
         }
+#ifdef FAULTS_LIBRARY
+        // Again where the listing gives no file types, as some file systems' does: with the
+        // lock, from the sweep's listing, and without (ENOLCK), from one after the run.
+        for (const char* fault : {"READDIR_UNKNOWN=1", "READDIR_UNKNOWN=1 TAVRELIN_FAULT_FLOCK_ERRNO=37"}) {
+            const Outcome untyped = runWithFault(dir.path(), fault);
+            EXPECT_EQ(untyped.console, done) << c.what << ", " << fault;
+            EXPECT_EQ(untyped.errors, text(c.errors)) << c.what << ", " << fault;
+        }
+#endif
     }
     {
         // A run that fails says nothing of what it did not reach.

@@ -1,6 +1,7 @@
 // Preloaded into the tool by the tests: flock, write, read, renameat, fstatat, fgetxattr and listings failing as file
 // systems and drivers make them fail, system calls an older kernel lacks or refuses, and a signal, another run's sweep
 // or a link swapped in at a chosen moment.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -57,6 +58,18 @@ void swapIn(const char* when, int directory, const char* name) {
 }
 
 }  // namespace
+
+// TAVRELIN_FAULT_READDIR_UNKNOWN: the listing gives no file types, as some file systems' do.
+// Called by its *64 name, as openat is.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" dirent64* readdir64(DIR* listing) {
+    static const auto real = next<dirent64* (*)(DIR*)>("readdir64");
+    dirent64* entry = real(listing);
+    if (entry != nullptr && std::getenv("TAVRELIN_FAULT_READDIR_UNKNOWN") != nullptr) {
+        entry->d_type = DT_UNKNOWN;
+    }
+    return entry;
+}
 
 // TAVRELIN_FAULT_FLOCK_ERRNO=N: every flock fails with errno N.
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the header names them __fd and so on

@@ -280,6 +280,22 @@ void OutputDirectory::removeLockFile() const {
     }
 }
 
+namespace {
+
+// The number of the mission file `entry` in `directory` names, 0 if none: a directory at
+// the name is no mission. Where the listing gives no types, the entry itself is asked.
+std::uint64_t missionNumberAt(int directory, const dirent* entry) {
+    const std::uint64_t number = entry->d_type != DT_DIR ? missionNumberOf(entry->d_name) : 0;
+    struct stat status {};
+    if (number != 0 && entry->d_type == DT_UNKNOWN &&
+        ::fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode)) {
+        return 0;
+    }
+    return number;
+}
+
+}  // namespace
+
 void OutputDirectory::removeStaleTemporaries() {
     // A descriptor of its own: closedir() closes the one it reads.
     DIR* const listing = fdopendir(::openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -296,7 +312,7 @@ void OutputDirectory::removeStaleTemporaries() {
             stale.emplace_back(entry->d_name);
         } else if (isOwnTemporaryName(entry->d_name)) {
             own.emplace_back(entry->d_name);
-        } else if (const std::uint64_t number = entry->d_type != DT_DIR ? missionNumberOf(entry->d_name) : 0) {
+        } else if (const std::uint64_t number = missionNumberAt(directory_.get(), entry)) {
             missions.push_back(number);
         }
     }
@@ -359,7 +375,7 @@ std::vector<std::uint64_t> OutputDirectory::missionsAfter(std::uint64_t last) co
         return numbers;
     }
     while (const dirent* entry = readdir(listing)) {
-        const std::uint64_t number = entry->d_type != DT_DIR ? missionNumberOf(entry->d_name) : 0;
+        const std::uint64_t number = missionNumberAt(directory_.get(), entry);
         if (number > last) {
             numbers.push_back(number);
         }
