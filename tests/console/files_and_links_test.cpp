@@ -141,6 +141,30 @@ TEST(FilesAndLinks, MissionsLeftFromALongerFileAreNamedAndKept) {
     }
 }
 
+TEST(FilesAndLinks, DirectoryThatCannotBeListedLeavesNoDescriptorOpen) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // fdopendir fails (no memory): the run goes on without the sweep and the listing of what
+    // it did not write, and the descriptor opened for the listing is closed; the fault
+    // library names one that is still open when the tool ends. With the lock and without.
+    for (const char* fault : {"FDOPENDIR_FAILS=1", "FDOPENDIR_FAILS=1 TAVRELIN_FAULT_FLOCK_ERRNO=37"}) {
+        ScratchDir dir;
+        fs::create_directory(dir.path() / "MISSIONS");
+        writeFile(dir.path() / "MISSIONS" / "almap05.alm", "old");
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        const Outcome r = runWithFault(dir.path(), fault);
+        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone) << fault;
+        EXPECT_EQ(r.status, 0) << fault;
+        EXPECT_EQ(r.errors, "") << fault;
+        EXPECT_EQ(entries(dir.path() / "MISSIONS"),
+                  (std::vector<std::string>{"almap01.alm", "almap02.alm", "almap05.alm"}))
+            << fault;
+        EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap02.alm"), "M7Rtwo") << fault;
+    }
+#endif
+}
+
 TEST(FilesAndLinks, FileNamedMissionsSendsMissionsBesideInput) {
     ScratchDir dir;
     writeFile(dir.path() / "MISSIONS", "a file");

@@ -57,7 +57,32 @@ void swapIn(const char* when, int directory, const char* name) {
     }
 }
 
+// TAVRELIN_FAULT_FDOPENDIR_FAILS: fdopendir fails as it does without memory; the descriptor it
+// was given, which it leaves open then, is named on standard error at exit if it is open still.
+int refusedListing = -1;
+struct stat refusedStatus {};
+
+__attribute__((destructor)) void reportRefusedListing() {
+    struct stat status {};
+    if (refusedListing >= 0 && fstat(refusedListing, &status) == 0 && status.st_dev == refusedStatus.st_dev &&
+        status.st_ino == refusedStatus.st_ino) {
+        std::fprintf(stderr, "faults: descriptor %d given to fdopendir is still open\n", refusedListing);
+    }
+}
+
 }  // namespace
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" DIR* fdopendir(int fd) {
+    if (std::getenv("TAVRELIN_FAULT_FDOPENDIR_FAILS") != nullptr) {
+        refusedListing = fd;
+        fstat(fd, &refusedStatus);
+        errno = ENOMEM;
+        return nullptr;
+    }
+    static const auto real = next<DIR* (*)(int)>("fdopendir");
+    return real(fd);
+}
 
 // TAVRELIN_FAULT_READDIR_UNKNOWN: the listing gives no file types, as some file systems' do.
 // Called by its *64 name, as openat is.

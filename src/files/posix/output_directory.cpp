@@ -282,6 +282,17 @@ void OutputDirectory::removeLockFile() const {
 
 namespace {
 
+// A listing of `directory` on a descriptor of its own, which closedir() closes; null where
+// it cannot be had.
+DIR* listingOf(int directory) {
+    const int own = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const listing = own >= 0 ? fdopendir(own) : nullptr;
+    if (listing == nullptr && own >= 0) {
+        ::close(own);
+    }
+    return listing;
+}
+
 // The number of the mission file `entry` in `directory` names, 0 if none: a directory at
 // the name is no mission. Where the listing gives no types, the entry itself is asked.
 std::uint64_t missionNumberAt(int directory, const dirent* entry) {
@@ -297,8 +308,7 @@ std::uint64_t missionNumberAt(int directory, const dirent* entry) {
 }  // namespace
 
 void OutputDirectory::removeStaleTemporaries() {
-    // A descriptor of its own: closedir() closes the one it reads.
-    DIR* const listing = fdopendir(::openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* const listing = listingOf(directory_.get());
     if (listing == nullptr) {
         return;
     }
@@ -369,8 +379,7 @@ std::vector<std::uint64_t> OutputDirectory::missionsAfter(std::uint64_t last) co
         std::ranges::sort(numbers);
         return numbers;
     }
-    // A descriptor of its own: closedir() closes the one it reads.
-    DIR* const listing = fdopendir(::openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* const listing = listingOf(directory_.get());
     if (listing == nullptr) {
         return numbers;
     }
