@@ -192,8 +192,22 @@ tavrelin_message(directory_at_mission STREAM error AFTER destination_failed
     README [[
 A @TAVRELIN_FOLDER@ that stands at a mission's name is named as what it is:]])
 
+# Windows only (under Wine), as program_files is.
+if(WIN32 OR TAVRELIN_MESSAGES_ALL)
+    tavrelin_message(link_at_mission STREAM error AFTER destination_failed
+        TEXT "tavrelin: {MISSIONS\\almap01.alm} is a link made outside Windows, which Wine cannot replace without changing what it leads to: remove the link itself outside Wine, with rm, and run this tool again"
+        PARTS mission
+        STATUS 1
+        MEANING "Under Wine, a link made on the host stands at a mission's name and leads to a folder, a device or a read-only file: Wine would refuse to replace it, or delete or move what it leads to, so it is left as it is (on Linux the tool replaces the link itself)."
+        README [[
+Under Wine, a link made outside Windows at a mission's name that leads
+to a folder, a device or a read-only file is left as it is, and the line
+says to remove it with rm:]])
+endif()
+
 tavrelin_message(mission_swapped STREAM error AFTER destination_failed
-    TEXT "tavrelin: {@TAVRELIN_MISSION_EXAMPLE@} was swapped for something else while it was written, so it was not put in place: another program or user changes files in that {@TAVRELIN_FOLDER@}"
+    TEXT "tavrelin: {@TAVRELIN_MISSION_EXAMPLE@} was swapped for something else while it was written, so it was not put in place: another program or user changes files in that @TAVRELIN_FOLDER@"
+    PARTS mission
     STATUS 1
     MEANING "The unfinished mission file was replaced by something else (a link, another file) while it was written, by another program or another user who may write in the folder; nothing it led to was moved or deleted, and the run stopped there."
     README [[

@@ -46,6 +46,7 @@ constexpr Words kWords[] = {
     {FileError::DirectoryGone, "current directory deleted"},
     {FileError::LockHasOtherNames, "lock file with other names"},
     {FileError::MissionSwapped, "mission file swapped while written"},
+    {FileError::LinkAtMission, "link at a mission's name"},
 };
 
 class FileErrorCategory final : public std::error_category {

@@ -39,6 +39,9 @@ enum class FileError {
     // Something else stood at a mission's temporary name when it was to be renamed or after,
     // at its own name: swapped in by another program while the mission was written.
     MissionSwapped,
+    // Under Wine, a link made on the host at a mission's name that Wine will not replace
+    // without acting on what it leads to.
+    LinkAtMission,
 };
 
 const std::error_category& fileErrorCategory();

@@ -332,26 +332,46 @@ TEST(FilesAndLinks, RerunThatRunsOutOfSpaceKeepsCompleteFiles) {
 }
 
 TEST(FilesAndLinks, LinkInMissionsIsReplacedNotFollowed) {
-    // Links to the resource file itself and to a file of the player's outside MISSIONS.
-    for (const std::string target : {"scenario.res", "keep.alm"}) {
+    // Links to the resource file itself, to a file of the player's outside MISSIONS, to a
+    // read-only one, to a directory and to a device.
+    for (const std::string target : {"scenario.res", "keep.alm", "read-only.alm", "folder", "/dev/null"}) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
         fs::create_directory(out);
         const std::string input = "M7RoneM7Rtwo";
         writeFile(dir.path() / "scenario.res", input);
         writeFile(dir.path() / "keep.alm", "keep");
-        ASSERT_TRUE(hostSymlink("../" + target, out / "almap01.alm"));
+        writeFile(dir.path() / "read-only.alm", "keep");
+        ASSERT_TRUE(hostShell("chmod a-w '" + hostPath(dir.path() / "read-only.alm") + "'"));
+        fs::create_directory(dir.path() / "folder");
+        const std::string to = target.starts_with('/') ? target : "../" + target;
+        ASSERT_TRUE(hostSymlink(to, out / "almap01.alm"));
         // And one where a run that was killed had its unfinished file.
-        ASSERT_TRUE(hostSymlink("../" + target, out / ".almap02.alm.part"));
+        ASSERT_TRUE(hostSymlink(to, out / ".almap02.alm.part"));
         const Outcome r = runTool(dir.path());
         EXPECT_EQ(readFile(dir.path() / "scenario.res"), input) << target;
         EXPECT_EQ(readFile(dir.path() / "keep.alm"), "keep") << target;
+        EXPECT_EQ(readFile(dir.path() / "read-only.alm"), "keep") << target;
+        EXPECT_EQ(entries(dir.path() / "folder"), std::vector<std::string>{}) << target;
 #ifdef _WIN32
         if (target == "scenario.res") {
             // Wine treats a link as its target when it checks sharing, and the input is
             // open without delete sharing: the link cannot be replaced, and the run says so.
             EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed);
             EXPECT_EQ(r.status, 1);
+            continue;
+        }
+        if (target != "keep.alm") {
+            // Wine replaces a link made on the host only where it leads to a file that may be
+            // written, and would delete or move what it leads to: it is left, and named.
+            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << target;
+            EXPECT_EQ(r.status, 1) << target;
+            EXPECT_EQ(r.errors,
+                      "tavrelin: MISSIONS\\almap01.alm is a link made outside Windows, which Wine cannot replace "
+                      "without changing what it leads to: remove the link itself outside Wine, with rm, and run "
+                      "this tool again\r\n")
+                << target;
+            EXPECT_TRUE(hostShell("test -L '" + hostPath(out / "almap01.alm") + "'")) << target;
             continue;
         }
 #endif

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "files/file_error.hpp"
 #include "files/interrupt.hpp"
 #include "files/win/retry_while_held.hpp"
@@ -15,6 +17,52 @@ namespace {
 // refuses the replacement instead; archive is set on the new file, as a write sets it.
 constexpr DWORD kHandedOnAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Where the file `handle` has open really is; empty where that cannot be asked (before
+// Vista, where GetFinalPathNameByHandleW is missing, and where no link is made on a host).
+std::wstring finalPath(HANDLE handle) {
+    using Function = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    static const auto function = reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    std::wstring path(MAX_PATH, L'\0');
+    for (DWORD length = 0; function != nullptr;) {
+        length = function(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+        if (length == 0) {
+            break;
+        }
+        const bool fits = length < path.size();
+        path.resize(length);
+        if (fits) {
+            return path;
+        }
+    }
+    return {};
+}
+
+// Whether `target` is a link made on Wine's host: Wine opens it as what it leads to, whose
+// place is not the folder of `held`, a file at `heldName` there, with `name`. Wine renames
+// over such a link only where it leads to a file that may be written, and deletes what it
+// leads to, so it can be neither replaced nor removed from here.
+bool hostLinkAt(const std::filesystem::path& target, HANDLE held, const std::string& heldName,
+                const std::string& name) {
+    const HANDLE named =
+        CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const std::wstring leadsTo = finalPath(named);
+    CloseHandle(named);
+    std::wstring expected = finalPath(held);
+    const std::wstring heldWide = std::filesystem::path(heldName).native();
+    if (leadsTo.empty() || expected.size() < heldWide.size() ||
+        expected.compare(expected.size() - heldWide.size(), heldWide.size(), heldWide) != 0) {
+        return false;
+    }
+    expected.replace(expected.size() - heldWide.size(), heldWide.size(), std::filesystem::path(name).native());
+    return leadsTo != expected;
+}
+
 }  // namespace
 
 std::error_code MissionFile::createTemporary(bool& taken) {
@@ -81,8 +129,6 @@ std::error_code MissionFile::writeOut(const std::uint8_t* data, std::size_t size
 std::error_code MissionFile::replaceFinal() {
     const std::filesystem::path target = directory_->pathOf(name_);
     const std::filesystem::path temporary = directory_->pathOf(temporary_);
-    // Wine's MoveFileExW replaces a read-only file, and Windows' refusal of one or of a
-    // directory is no reason to wait.
     // What was swapped in at the temporary name (a link made on Wine's host above all, whose
     // target MoveFileExW would move) is never renamed, and the mission's name must be this
     // file after the rename. The moment between the look and the rename stays; see
@@ -91,8 +137,15 @@ std::error_code MissionFile::replaceFinal() {
     if (!namesFile(temporary.c_str(), made)) {
         return FileError::MissionSwapped;
     }
+    // Wine's MoveFileExW replaces a read-only file, and Windows' refusal of one or of a
+    // directory is no reason to wait. Under Wine a link made on the host shows what it leads
+    // to, and one that Wine would not replace is named as a link.
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool file = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    const auto refusedLink = [&] { return hostLinkAt(target, holder_.get(), temporary_, name_); };
+    if (file && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0 && refusedLink()) {
+        return FileError::LinkAtMission;
+    }
     if (file && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return FileError::DirectoryAtMission;
     }
@@ -106,7 +159,8 @@ std::error_code MissionFile::replaceFinal() {
     if (!retryWhileHeldBriefly(target.c_str(), [&] {
             return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
         })) {
-        return lastSystemError();
+        const std::error_code ec = lastSystemError();
+        return ec.value() == ERROR_ACCESS_DENIED && refusedLink() ? FileError::LinkAtMission : ec;
     }
     return namesFile(target.c_str(), made) ? std::error_code{} : FileError::MissionSwapped;
 }
