@@ -154,7 +154,7 @@ TEST(FilesAndLinks, DirectoryThatCannotBeListedLeavesNoDescriptorOpen) {
         writeFile(dir.path() / "MISSIONS" / "almap05.alm", "old");
         writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
         const Outcome r = runWithFault(dir.path(), fault);
-        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDone) << fault;
+        EXPECT_EQ(r.console, cp437Banner().append(kScanStart).append(kDone)) << fault;
         EXPECT_EQ(r.status, 0) << fault;
         EXPECT_EQ(r.errors, "") << fault;
         EXPECT_EQ(entries(dir.path() / "MISSIONS"),
@@ -364,7 +364,7 @@ TEST(FilesAndLinks, LinkInMissionsIsReplacedNotFollowed) {
         if (target != "keep.alm") {
             // Wine replaces a link made on the host only where it leads to a file that may be
             // written, and would delete or move what it leads to: it is left, and named.
-            EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << target;
+            EXPECT_EQ(r.console, cp437Banner().append(kScanStart).append(kDestinationFailed)) << target;
             EXPECT_EQ(r.status, 1) << target;
             EXPECT_EQ(r.errors,
                       "tavrelin: MISSIONS\\almap01.alm is a link made outside Windows, which Wine cannot replace "
@@ -420,7 +420,7 @@ TEST(FilesAndLinks, LinkSwappedInAtATemporaryIsNeverPutInPlace) {
                               "' ] && [ $n -lt 200000 ]; do n=$((n+1)); done; ln -s ../keep.alm e && mv -T e '" + part +
                               "') >/dev/null 2>&1 &"));
         const Outcome r = runTool(dir.path());
-        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << directoryAtMission;
+        EXPECT_EQ(r.console, cp437Banner().append(kScanStart).append(kDestinationFailed)) << directoryAtMission;
         EXPECT_EQ(r.status, 1) << directoryAtMission;
         EXPECT_EQ(readFile(dir.path() / "keep.alm"), "keep") << directoryAtMission;
         EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << directoryAtMission;
@@ -461,7 +461,7 @@ TEST(FilesAndLinks, LinkSwappedInAtATemporaryIsNeverPutInPlace) {
         writeFile(dir.path() / "keep.alm", "keep");
         const Outcome r = runWithFault(dir.path(), "SWAP_AT=" + std::string(c.at) +
                                                        " TAVRELIN_FAULT_SWAP_TO=" + (dir.path() / "keep.alm").string());
-        EXPECT_EQ(r.console, cp437Banner() + kScanStart + kDestinationFailed) << what;
+        EXPECT_EQ(r.console, cp437Banner().append(kScanStart).append(kDestinationFailed)) << what;
         EXPECT_EQ(r.status, 1) << what;
         EXPECT_EQ(readFile(dir.path() / "keep.alm"), "keep") << what;
         if (c.directoryAtMission) {
@@ -690,7 +690,7 @@ TEST(FilesAndLinks, ReplacedMissionKeepsItsAccessControlList) {
         // Neither way reads it: the mission is kept as it was, and the run says why.
         const Outcome unread = runWithFault(dir.path(), "SYSCALL_ERRNO=464:" + std::to_string(EINVAL) +
                                                             " TAVRELIN_FAULT_FGETXATTR_ERRNO=" + std::to_string(EIO));
-        EXPECT_EQ(unread.console, cp437Banner() + kScanStart + kDestinationFailed) << c.what;
+        EXPECT_EQ(unread.console, cp437Banner().append(kScanStart).append(kDestinationFailed)) << c.what;
         EXPECT_EQ(unread.errors, "tavrelin: MISSIONS/almap01.alm: Input/output error\n") << c.what;
         EXPECT_EQ(readFile(mission), "M7RnewM7R") << c.what;
         EXPECT_EQ(accessAcl(mission), before) << c.what << ", when it cannot be read";

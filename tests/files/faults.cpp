@@ -128,13 +128,13 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
         return 0;
     }
     if (std::getenv("TAVRELIN_FAULT_SWAP_AT") != nullptr) {
-        char link[32];
-        char path[PATH_MAX];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        const ssize_t length = readlink(link, path, sizeof path - 1);
+        char descriptor[32];
+        char file[PATH_MAX];
+        std::snprintf(descriptor, sizeof descriptor, "/proc/self/fd/%d", fd);
+        const ssize_t length = readlink(descriptor, file, sizeof file - 1);
         if (length > 0) {
-            path[length] = '\0';
-            swapIn("write", AT_FDCWD, path);
+            file[length] = '\0';
+            swapIn("write", AT_FDCWD, file);
         }
     }
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
