@@ -414,6 +414,41 @@ TEST(RunsAndSignals, SignalRightAfterATemporaryIsMadeLeavesNothing) {
 #endif
 }
 
+TEST(RunsAndSignals, SignalAfterALinkIsSwappedInRemovesOnlyTheRunsOwnFile) {
+#ifndef FAULTS_LIBRARY
+    GTEST_SKIP() << "built without the fault library";
+#else
+    // Another user renames a link onto the first mission's temporary as it is written, and
+    // SIGTERM comes: the handler removes the name only while it is the run's file, so the
+    // link is left as it was put there, and what it leads to too. With the lock, and with a
+    // name of the run's own.
+    for (const bool lock : {true, false}) {
+        ScratchDir dir;
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        writeFile(dir.path() / "keep.alm", "keep");
+        const fs::path out = dir.path() / "MISSIONS";
+        fs::create_directory(out);
+        if (!lock) {
+            fs::create_directory(out / ".tavrelin.lock");
+        }
+        const Outcome r = runWithFault(dir.path(),
+                                       "SWAP_AT=write TAVRELIN_FAULT_SIGNAL_AFTER_SWAP=15 "
+                                       "TAVRELIN_FAULT_SWAP_TO=" +
+                                           (dir.path() / "keep.alm").string());
+        EXPECT_NE(r.status, 0) << lock;
+        EXPECT_EQ(readFile(dir.path() / "keep.alm"), "keep") << lock;
+        std::vector<std::string> links;
+        for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+            if (entry.is_symlink()) {
+                links.push_back(entry.path().filename().string());
+            }
+        }
+        ASSERT_EQ(links.size(), 1u) << lock;
+        EXPECT_TRUE(links[0].starts_with(".almap01.alm.") && links[0].ends_with(".part")) << links[0];
+    }
+#endif
+}
+
 TEST(RunsAndSignals, TemporarySweptBeforeItsWriterLocksItIsLeftToTheSweep) {
 #ifndef FAULTS_LIBRARY
     GTEST_SKIP() << "built without the fault library";

@@ -353,6 +353,25 @@ TEST(WindowsProgram, CtrlCInOwnWindowLeavesNothing) {
     EXPECT_EQ(entries(dir.path() / "MISSIONS"), std::vector<std::string>{"almap01.alm"});
 }
 
+TEST(WindowsProgram, CtrlCAfterALinkIsSwappedInDeletesNothingItLeadsTo) {
+    // Another user renames a link to a file outside MISSIONS onto the temporary being written,
+    // and then Ctrl-C comes: the handler deletes the name only while it is still the run's
+    // file, since under Wine DeleteFileW on a link made on the host deletes what it leads to.
+    ScratchDir dir;
+    ASSERT_TRUE(writeLongSecondMission(dir.path()));
+    writeFile(dir.path() / "keep.alm", "keep");
+    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir.path());
+    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
+    ASSERT_TRUE(writingSecondMission(dir.path()));
+    ASSERT_TRUE(hostShell("cd '" + hostPath(dir.path() / "MISSIONS") +
+                          "' && ln -s ../keep.alm e && mv -T e .almap02.alm.part"));
+    ASSERT_TRUE(pressCtrlC(child));
+    ASSERT_TRUE(child.endsWithin(10000)) << "Ctrl-C did not end the run";
+    EXPECT_EQ(child.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_EQ(readFile(dir.path() / "keep.alm"), "keep");
+    EXPECT_EQ(readFile(dir.path() / "MISSIONS" / "almap01.alm"), "M7RoneM7R");
+}
+
 TEST(WindowsProgram, CtrlCAtAnyMomentLeavesNoUnfinishedMission) {
     // Many small missions, so that a Ctrl-C lands while a file is being created, written,
     // renamed or removed; the handler's thread must wait for the handler lock at each. Whatever the

@@ -55,6 +55,10 @@ void swapIn(const char* when, int directory, const char* name) {
     if (symlinkat(to, directory, link) != 0 || realRenameat(directory, link, directory, name) != 0) {
         std::fprintf(stderr, "faults: the link could not be swapped in\n");
     }
+    // TAVRELIN_FAULT_SIGNAL_AFTER_SWAP=N: then signal N comes.
+    if (const char* signal = std::getenv("TAVRELIN_FAULT_SIGNAL_AFTER_SWAP")) {
+        raise(std::atoi(signal));
+    }
 }
 
 // TAVRELIN_FAULT_FDOPENDIR_FAILS: fdopendir fails as it does without memory; the descriptor it
