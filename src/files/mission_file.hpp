@@ -17,11 +17,12 @@ namespace tavrelin {
 // temporary_name.hpp), created so that it can never be an existing file, a link or a FIFO;
 // every write and the close are checked; only then is it renamed onto "almapNN.alm". A link
 // at that name is replaced, not followed, a hard-linked copy elsewhere keeps its bytes, and
-// no reader ever sees half a mission under the final name. The file is held open until the
-// commit is over, and the temporary name is renamed or removed only while it is still that
-// file, and the final name is checked to be it after the rename: whoever may write in the
-// directory can swap a link in at the temporary name, and a rename or delete by that name
-// would then move or delete what the link leads to (under Wine) or put the link in place.
+// no reader ever sees half a mission under the final name. Where another user may write in
+// the directory (always on Windows), the file is held open until the commit is over, the
+// temporary name is renamed or removed only while it is still that file, and the final name
+// is checked to be it after the rename: such a user can swap a link in at the temporary
+// name, and a rename or delete by that name would then move or delete what the link leads
+// to (under Wine) or put the link in place.
 // On POSIX a file under a name of the
 // run's own is held with flock until it is renamed, so that a later run can tell it from a
 // killed run's leftover (OutputDirectory::removeStaleTemporaries). A file there that the user may

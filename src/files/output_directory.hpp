@@ -125,6 +125,12 @@ public:
     bool mayGiveAcl() const {
         return mayGiveAcl_;
     }
+    // Whether another user may make, rename or remove entries in it: it is not this user's,
+    // or its group or others may write it (which a named ACL entry's write needs, through
+    // the mask). Only then can another hand swap something in at a name the run made.
+    bool othersMayWrite() const {
+        return othersMayWrite_;
+    }
 #endif
 
 private:
@@ -148,6 +154,7 @@ private:
     gid_t groupOfNewFiles_ = 0;
     mode_t creationMask_ = 0;
     bool mayGiveAcl_ = true;
+    bool othersMayWrite_ = true;
     // The mission files the sweep found, once it has listed the directory.
     std::optional<std::vector<std::uint64_t>> missionsFound_;
     // The directory's owner, group and permission bits.

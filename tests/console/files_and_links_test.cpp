@@ -435,7 +435,9 @@ TEST(FilesAndLinks, LinkSwappedInAtATemporaryIsNeverPutInPlace) {
     // On Linux the fault library swaps it in at the first mission's temporary as its first
     // bytes are written, and just before the call that renames it, after the run's last look at the
     // name: then the rename puts the link in place, and the look after it tells. With the
-    // lock, and with names of the run's own (no lock).
+    // lock, and with names of the run's own (no lock). MISSIONS is its group's to write, as a
+    // shared folder is: in one only this user may write, no other hand can swap anything in,
+    // and the run takes no look.
     struct Case {
         const char* at;
         bool lock;
@@ -451,6 +453,7 @@ TEST(FilesAndLinks, LinkSwappedInAtATemporaryIsNeverPutInPlace) {
         ScratchDir dir;
         const fs::path out = dir.path() / "MISSIONS";
         fs::create_directory(out);
+        fs::permissions(out, fs::perms::group_write, fs::perm_options::add);
         if (!c.lock) {
             fs::create_directory(out / ".tavrelin.lock");
         }

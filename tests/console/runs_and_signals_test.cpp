@@ -421,13 +421,14 @@ TEST(RunsAndSignals, SignalAfterALinkIsSwappedInRemovesOnlyTheRunsOwnFile) {
     // Another user renames a link onto the first mission's temporary as it is written, and
     // SIGTERM comes: the handler removes the name only while it is the run's file, so the
     // link is left as it was put there, and what it leads to too. With the lock, and with a
-    // name of the run's own.
+    // name of the run's own; in a MISSIONS its group may write, where another hand can.
     for (const bool lock : {true, false}) {
         ScratchDir dir;
         writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
         writeFile(dir.path() / "keep.alm", "keep");
         const fs::path out = dir.path() / "MISSIONS";
         fs::create_directory(out);
+        fs::permissions(out, fs::perms::group_write, fs::perm_options::add);
         if (!lock) {
             fs::create_directory(out / ".tavrelin.lock");
         }

@@ -161,9 +161,11 @@ std::error_code MissionFile::createTemporary(bool& taken) {
         taken = true;
         return std::make_error_code(std::errc::file_exists);
     }
-    if (file_.isOpen()) {
-        // Held by a second descriptor and known by its inode, by which every later look at
-        // the name tells this file; the handler removes the name only while it is this file.
+    // Where another user may write in the directory, the file is held by a second descriptor
+    // and known by its inode, by which every later look at the name tells it, the handler's
+    // too. Where only this user may, nothing else can be swapped in at the name and the
+    // looks are not paid for: a name of the run's own needs the descriptor for its lock alone.
+    if (file_.isOpen() && (own_ || directory_->othersMayWrite())) {
         struct stat made {};
         if (::fstat(file_.get(), &made) == 0) {
             device_ = made.st_dev;
@@ -180,6 +182,8 @@ std::error_code MissionFile::createTemporary(bool& taken) {
             return ec;
         }
         interrupt::watch(directory, temporary_.c_str(), holder_.get());
+    }
+    if (file_.isOpen()) {
         if (replacing_) {
             handOn(file_.get(), existing, acl, *directory_);
         }
@@ -259,20 +263,22 @@ std::error_code MissionFile::replaceFinal() {
     // after: what was swapped in at the temporary name in between (a link, another file) is
     // put in place by the rename, and then no "Done!" is said over it. The moment between
     // the look and the rename stays; see docs/design.md.
-    if (!namesFile(directory, temporary_.c_str(), device_, inode_)) {
+    const bool checked = holder_.isOpen();
+    if (checked && !namesFile(directory, temporary_.c_str(), device_, inode_)) {
         return FileError::MissionSwapped;
     }
     if (::renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
         const std::error_code ec = lastSystemError();
         return ec == std::errc::is_a_directory ? FileError::DirectoryAtMission : ec;
     }
-    return namesFile(directory, name_.c_str(), device_, inode_) ? std::error_code{} : FileError::MissionSwapped;
+    return !checked || namesFile(directory, name_.c_str(), device_, inode_) ? std::error_code{}
+                                                                            : FileError::MissionSwapped;
 }
 
 void MissionFile::removeTemporary() {
     // Only while the name is still this file: anything swapped in there is left alone.
     const int directory = directory_->handle().get();
-    if (holder_.isOpen() && namesFile(directory, temporary_.c_str(), device_, inode_)) {
+    if (!holder_.isOpen() || namesFile(directory, temporary_.c_str(), device_, inode_)) {
         ::unlinkat(directory, temporary_.c_str(), 0);
     }
 }

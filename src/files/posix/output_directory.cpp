@@ -84,6 +84,7 @@ std::error_code OutputDirectory::open(const fs::path& path) {
     owner_ = status.st_uid;
     group_ = status.st_gid;
     mode_ = status.st_mode;
+    othersMayWrite_ = status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     creationMask_ = ::umask(0);
     ::umask(creationMask_);
     // Asked once, so that a run replacing thousands of missions asks each of them only for
