@@ -209,6 +209,7 @@ tavrelin_message(mission_swapped STREAM error AFTER destination_failed
     TEXT "tavrelin: {@TAVRELIN_MISSION_EXAMPLE@} was swapped for something else while it was written, so it was not put in place: another program or user changes files in that @TAVRELIN_FOLDER@"
     PARTS mission
     STATUS 1
+    CASE swapped
     MEANING "The unfinished mission file was replaced by something else (a link, another file) while it was written, by another program or another user who may write in the folder; nothing it led to was moved or deleted, and the run stopped there."
     README [[
 When something else was put in place of the unfinished mission file while

@@ -152,7 +152,7 @@ if(NOT WORK)
     set(WORK /tmp/tavrelin-${suffix})
 endif()
 set(cases mission empty nothing unreadable directory others zip fifo refused gone written read_only
-    read_only_mission waiting lock_refused lock_slipping)
+    read_only_mission waiting lock_refused lock_slipping swapped)
 foreach(id IN LISTS ids)
     _tavrelin_field(wanted ${id} CASE)
     if(NOT wanted)
@@ -198,7 +198,7 @@ foreach(case IN LISTS cases)
     file(MAKE_DIRECTORY ${dir})
     set(command ${tool})
     set(terminal FALSE)
-    if(case MATCHES "^(mission|directory|others|written|read_only|read_only_mission|waiting|lock_refused|lock_slipping)$")
+    if(case MATCHES "^(mission|directory|others|written|read_only|read_only_mission|waiting|lock_refused|lock_slipping|swapped)$")
         file(WRITE ${dir}/scenario.res "header M7R one mission")
     endif()
     if(case STREQUAL "empty")
@@ -258,6 +258,14 @@ exec "$0"]] ${tool} ${FAULTS})
     elseif(case STREQUAL "lock_slipping")
         set(command ${CMAKE_COMMAND} -E env LD_PRELOAD=${FAULTS}
             TAVRELIN_FAULT_LOCK_NEVER_MATCHES=${WORK}/lock_slipping.log ${tool})
+    elseif(case STREQUAL "swapped")
+        # Another user of a MISSIONS that all may write puts a link at the first temporary's
+        # name just before it is renamed.
+        file(MAKE_DIRECTORY ${dir}/MISSIONS)
+        execute_process(COMMAND chmod 1777 ${dir}/MISSIONS)
+        file(WRITE ${WORK}/swapped.outside "not the run's")
+        set(command ${CMAKE_COMMAND} -E env LD_PRELOAD=${FAULTS} TAVRELIN_FAULT_SWAP_AT=renameat
+            TAVRELIN_FAULT_SWAP_TO=${WORK}/swapped.outside ${tool})
     endif()
     execute_process(COMMAND ${command} WORKING_DIRECTORY ${dir}
         OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
