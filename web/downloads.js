@@ -128,6 +128,9 @@ async function stillReadable(file, stillShown = () => true) {
 // each holds up to 256 MiB of copies, and the player would get MISSIONS (1).zip besides.
 const making = new Set();
 
+// Whether a ZIP is being made (the folder write waits for it).
+export const makingZip = () => making.size > 0;
+
 // The last ZIP saved ({ shown, zip }), for as long as the page holds it after its last save:
 // Download clicked again for the same split saves it again, not another 256 MiB of copies
 // beside it.

@@ -4,7 +4,7 @@
 // split.js runs one split at a time in the workers; missions.js holds a split's missions;
 // list.js lists them and view.js shows the rest; downloads.js saves MISSIONS.zip or one
 // mission; folder.js writes them into a folder. This module decides what the page does next.
-import { saveMission, saveZip, startZipWorkers } from "./downloads.js";
+import { makingZip, saveMission, saveZip, startZipWorkers } from "./downloads.js";
 import { folderOffered, writeFolder } from "./folder.js";
 import { listMissions, onMissionChosen } from "./list.js";
 import { noMissions } from "./missions.js";
@@ -172,19 +172,16 @@ function start(splitter) {
 
   startZipWorkers();
   onFiles(take);
-  // Download clicks whose ZIP is not yet handed to the browser (a click during its making
-  // makes none of its own, but is counted all the same).
-  let zipping = 0;
   onDownload(() => {
     const clicked = shown;
-    zipping += 1;
     zipStarted();
     saveZip(clicked, () => shown === clicked)
       .catch((error) => console.warn(String(error)))
       .finally(() => {
-        zipping -= 1;
-        // A split begun meanwhile has the controls, and gives them back when it ends.
-        if (zipping === 0 && !busy && shown?.missions.count > 0) {
+        // A click during a ZIP's making makes none of its own: the ZIPs being made are
+        // downloads.js' to count. A split begun meanwhile has the controls, and gives them
+        // back when it ends.
+        if (!makingZip() && !busy && shown?.missions.count > 0) {
           zipEnded();
         }
       });
