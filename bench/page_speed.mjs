@@ -1,12 +1,12 @@
 #!/usr/bin/env node
 // Times the offline page against the native tool and against the engine's own save; prints ratios.
 //
-//   node bench/page_speed.mjs [--runs N] [--engine chromium|firefox|webkit] [--missions N,N] [--ways] [--memory]
+//   node bench/page_speed.mjs [--runs N] [--engine chromium|firefox|webkit] [--size BYTES] [--missions N,N] [--ways] [--memory]
 //
 // Needs the web build (cmake --workflow --preset web), which also builds the native tool it
-// compares with, and the browser. Both read the same 200 MB file from /dev/shm (page cache),
-// which holds 2,000 and then 50,000 missions (--missions to choose), and the browser saves
-// into /dev/shm too.
+// compares with, and the browser. Both read the same file from /dev/shm (page cache), of
+// --size bytes (200MB by default; 20MB, 512MiB, 1GiB and the like), which holds 2,000 and
+// then 50,000 missions (--missions to choose), and the browser saves into /dev/shm too.
 //
 // The whole job is the player's wait: from choosing the file to MISSIONS.zip complete in the
 // download folder, its size final, Download clicked the moment the split ends. Its floor is
@@ -24,14 +24,16 @@
 // found for the engine to hand a local file's bytes to the page, doing nothing with them (its
 // stream with its own and with a reader's buffers, slices of 4 to 16 MiB one or four at a
 // time, on the page's thread and in a worker where the engine lets a worker read the file),
-// the split's own floor. With --memory, as many more rounds of the page's whole job find what
-// the browser grows by during it. Each figure is the median of its runs.
+// the split's own floor. With --memory, as many more rounds of the page's whole job and of the
+// floor, each in a browser started afresh, find what the browser grows by during them: from
+// just before the file is chosen to the ZIP (or the file) saved. Each figure is the median of
+// its runs, with their range after it.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -63,6 +65,18 @@ const { openPage, treeMemory, waitFor } = await import("../web/tests/browser.mjs
 const runs = Number(option("--runs", 7));
 const PAUSE_MS = 1000;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// "200MB", "1GiB", "20000000": a size in bytes.
+function bytesOf(text) {
+  const [, number, unit = ""] = /^([\d.]+)\s*([KMG]i?B)?$/i.exec(text) ?? [];
+  const units = { "": 1, KB: 1e3, MB: 1e6, GB: 1e9, KIB: 1 << 10, MIB: 1 << 20, GIB: 1 << 30 };
+  if (number === undefined) {
+    console.error(`--size ${text}: give bytes, or a number and KB, MB, GB, KiB, MiB or GiB`);
+    process.exit(1);
+  }
+  return Math.round(Number(number) * units[unit.toUpperCase()]);
+}
+const sizeText = option("--size", "200MB");
+const size = bytesOf(sizeText);
 
 // Clicks Download the moment the next split ends (its first rows listed, Download enabled).
 // The split's time, and the time from its end until the page hands MISSIONS.zip to the browser
@@ -281,10 +295,10 @@ try {
   session = await openPage();
   await hooks();
   for (const missions of missionCounts) {
-    const label = `200 MB, ${missions.toLocaleString("en-US")} missions`;
+    const label = `${sizeText}, ${missions.toLocaleString("en-US")} missions`;
     const input = join(work, "scenario.res");
     const list = join(work, "missions.txt");
-    execFileSync(process.env.TAVRELIN_MAKE_SCENARIO, [input, String(200_000_000), String(missions), "1", list]);
+    execFileSync(process.env.TAVRELIN_MAKE_SCENARIO, [input, String(size), String(missions), "1", list]);
     const zipBytes = zipSize(list);
     const game = join(work, "game");
     mkdirSync(game, { recursive: true });
@@ -306,25 +320,35 @@ try {
       await saved(name, size);
       return Number(process.hrtime.bigint() - start) / 1e6;
     };
-    // The page's whole job; with `sampled`, only what the browser grows by meanwhile: the peak
-    // of its whole process tree's anonymous memory (treeMemory in web/tests/browser.mjs) over the
-    // value before. Reading that memory slows the browser, so those rounds are not timed.
+    // A browser started afresh, the page ready, for a round that samples its memory: what a
+    // page opened before holds, or is still letting go of, would be counted in or out of the
+    // growth.
+    const fresh = async () => {
+      await session.close();
+      session = await openPage();
+      await hooks();
+      await sleep(PAUSE_MS);
+    };
+    // Runs job(name, size) and gives what the browser grew by meanwhile, in MiB: the peak of
+    // its whole process tree's anonymous memory (treeMemory in web/tests/browser.mjs) over the
+    // value just before the file is chosen. Reading that memory slows the browser, so such
+    // rounds are not timed.
+    const sampledJob = async (name, size) => {
+      const before = treeMemory(session.pid);
+      let peak = before;
+      const sampler = setInterval(() => (peak = Math.max(peak, treeMemory(session.pid))), 20);
+      await job(name, size);
+      clearInterval(sampler);
+      return (peak - before) / (1 << 20);
+    };
+    // The page's whole job; with `sampled`, only what the browser grows by meanwhile.
     const runPage = async (sampled = false) => {
       if (sampled) {
-        // A page opened afresh: the one before holds its last ZIP for a minute.
-        await session.goto(pathToFileURL(process.env.TAVRELIN_PAGE).href);
-        await waitFor(session, () => document.body.dataset.ready !== undefined);
-        await hooks();
-        await sleep(PAUSE_MS);
+        await fresh();
       }
       await session.evaluate(clickDownloadWhenSplit);
       if (sampled) {
-        const before = treeMemory(session.pid);
-        let peak = before;
-        const sampler = setInterval(() => (peak = Math.max(peak, treeMemory(session.pid))), 20);
-        await job("MISSIONS.zip", zipBytes);
-        clearInterval(sampler);
-        grown.push((peak - before) / (1 << 20));
+        grown.push(await sampledJob("MISSIONS.zip", zipBytes));
         await waitFor(session, () => document.body.dataset.listMilliseconds);
         return;
       }
@@ -335,9 +359,17 @@ try {
       await waitFor(session, () => document.body.dataset.listMilliseconds);
       lists.push(await session.evaluate(() => Number(document.body.dataset.listMilliseconds)));
     };
-    const runFloor = async () => {
+    // The floor; with `sampled`, what the browser grows by over the engine's own save.
+    const runFloor = async (sampled = false) => {
+      if (sampled) {
+        await fresh();
+      }
       await session.evaluate(() => (window.benchFloor = true));
-      floor.push(await job("floor.zip", statSync(input).size));
+      if (sampled) {
+        floorGrown.push(await sampledJob("floor.zip", statSync(input).size));
+      } else {
+        floor.push(await job("floor.zip", statSync(input).size));
+      }
       await session.evaluate(() => (window.benchFloor = false));
     };
 
@@ -348,6 +380,7 @@ try {
     const whole = [];
     const grown = [];
     const floor = [];
+    const floorGrown = [];
     const ways = {};
     for (let i = 0; i < runs; i++) {
       for (const run of i % 2 === 0 ? [runNative, runPage, runFloor] : [runFloor, runPage, runNative]) {
@@ -362,24 +395,29 @@ try {
     if (process.argv.includes("--memory")) {
       for (let i = 0; i < runs; i++) {
         await runPage(true);
+        await runFloor(true);
       }
     }
-    // Each ratio is the median of the rounds' own ratios, each round's runs side by side.
-    const ratio = (a, b) => median(a.map((value, i) => value / b[i])).toFixed(2);
-    const ms = (values) => `${median(values).toFixed(1)} ms`;
-    console.log(`${label}, ${process.env.TAVRELIN_ENGINE}, ${runs} rounds (medians):`);
+    // Each ratio is the median of the rounds' own ratios, each round's runs side by side, and
+    // their range.
+    const range = (values, digits, unit) =>
+      `${median(values).toFixed(digits)}${unit} (${Math.min(...values).toFixed(digits)}–${Math.max(...values).toFixed(digits)})`;
+    const ratio = (a, b) => range(a.map((value, i) => value / b[i]), 2, "x");
+    const ms = (values) => range(values, 1, " ms");
+    console.log(`${label}, ${process.env.TAVRELIN_ENGINE}, ${runs} rounds (median and range):`);
     console.log(`  native tool                  ${ms(native)}`);
     console.log(`  page's split                 ${ms(page)} (whole list ${ms(lists)})`);
     console.log(`  split to ZIP handed over     ${ms(page.map((time, i) => time + zip[i]))}`);
     console.log(`  page's whole job             ${ms(whole)}`);
     console.log(`  floor: the file saved        ${ms(floor)}`);
     if (grown.length > 0) {
-      console.log(`  browser grew, whole job      ${median(grown).toFixed(0)} MiB (largest ${Math.max(...grown).toFixed(0)})`);
+      console.log(`  browser grew, whole job      ${range(grown, 0, " MiB")}`);
+      console.log(`  browser grew, floor          ${range(floorGrown, 0, " MiB")}`);
     }
-    console.log(`  page's split / native        ${ratio(page, native)}x`);
-    console.log(`  whole job / floor            ${ratio(whole, floor)}x`);
-    console.log(`  whole job / native           ${ratio(whole, native)}x`);
-    console.log(`  floor / native               ${ratio(floor, native)}x`);
+    console.log(`  page's split / native        ${ratio(page, native)}`);
+    console.log(`  whole job / floor            ${ratio(whole, floor)}`);
+    console.log(`  whole job / native           ${ratio(whole, native)}`);
+    console.log(`  floor / native               ${ratio(floor, native)}`);
     if (process.argv.includes("--ways")) {
       // Each way's median over the runs in which it ended.
       const ended = (times) => times.filter((time) => time !== "stuck");
