@@ -3,8 +3,8 @@
 import { say } from "./view.js";
 import { MISSIONS, reason } from "./words.js";
 
-// MISSIONS.zip is built when Download is clicked, its chunks of small missions read and copied
-// (see zip.js) in workers where the browser allows them: in Chromium a worker's reads go no
+// MISSIONS.zip is built when Download is clicked. Up to 64 MiB (COPIED_ZIP below), its chunks
+// of small missions are read and copied (see zip.js) in workers where the browser allows them: in Chromium a worker's reads go no
 // faster for being several at a time, and four workers build 200 MB in about 0.17 s where one
 // took 0.4 s. What the chunks copy the browser holds only while it saves. It is not built
 // ahead: even a Blob of a part per header and per mission cost Chromium about 1 KB a mission
@@ -12,20 +12,25 @@ import { MISSIONS, reason } from "./words.js";
 const ZIP_WORKERS = 4;
 let zipWorkers = [];
 let zips = 0;
+// The workers' script, for the fresh worker each streamed ZIP gets.
+let zipScript = null;
 
 // Starts the workers, once the page can split, so that they are ready by the first Download.
 export function startZipWorkers() {
   const script = `${document.querySelector("#zip-source").textContent}
-onmessage = ({ data: { id, file, chunk } }) => {
-  tavrelinZip.chunkBlob(file, chunk).then(
+onmessage = ({ data: { id, file, chunk, entries, when, sliced } }) => {
+  const made = chunk
+    ? tavrelinZip.chunkBlob(file, chunk)
+    : tavrelinZip.streamed(file, entries, new Date(when), { sliced, made: (bytes) => postMessage({ id, made: bytes }) });
+  made.then(
     (zip) => postMessage({ id, zip }),
-    (error) => postMessage({ id, error: error.name ?? String(error) }),
+    (error) => postMessage({ id, error: error.name ?? String(error), refused: error.refused === true }),
   );
 };`;
   try {
-    const url = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
+    zipScript = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
     zipWorkers = Array.from({ length: ZIP_WORKERS }, () => {
-      const worker = new Worker(url);
+      const worker = new Worker(zipScript);
       const state = { worker, usable: true, waiting: new Map() };
       worker.onmessage = ({ data }) => {
         const waiting = state.waiting.get(data.id);
@@ -83,21 +88,114 @@ function chunkInWorker(file, chunk) {
   return blob;
 }
 
-// The ZIP of `missions` (a Missions) of `file`, dated `when`, built in the workers or, where
-// there are none or they may not read the file (WebKit's may not read a file chosen in a page
-// opened from disk), in the page.
+// A ZIP of up to COPIED_ZIP bytes is made of chunks of memory (see zip.js): the quickest, and
+// the browser holds the copies, about twice over, only while it saves. A larger one must not
+// cost the browser memory in proportion to its size, and is one of two:
+// - a Blob of its headers and slices of the file (tavrelinZip.parts), which costs the
+//   browser little but takes Chromium about 0.3 ms a part to save: taken where the missions
+//   are SLICED_MISSION bytes or more on average, so that the parts add at most about twice
+//   the save's own time. Firefox holds a saved Blob of 9 parts or more whole in its main
+//   process, so there that Blob is streamed into one of one part.
+// - a Blob of one part streamed from the ZIP's bytes (tavrelinZip.streamed), which Chromium
+//   and Firefox keep on disk as it grows.
+// See docs/performance.md.
+const COPIED_ZIP = 64 << 20;
+const SLICED_MISSION = 256 << 10;
+const holdsManyParts = /\bFirefox\//.test(navigator.userAgent);
+
+// A streamed ZIP is made in a worker of its own, ended once the ZIP is handed over, so that
+// what it read goes with it rather than waiting for a garbage collector. The ZIP's Blob
+// outlives the worker. A worker that has not made another block within STREAM_WAIT_MS is
+// given up; one streaming the slices, which says nothing until it ends, within that and
+// 1 s a MiB.
+const STREAM_WAIT_MS = 15_000;
+
+async function streamedInWorker(file, entries, when, sliced) {
+  if (!zipScript) {
+    throw new Error("no ZIP worker");
+  }
+  const worker = new Worker(zipScript);
+  let timer = null;
+  return new Promise((resolve, reject) => {
+    const wait = () => {
+      clearTimeout(timer);
+      const ms = STREAM_WAIT_MS + (sliced ? (tavrelinZip.size(entries) / (1 << 20)) * 1000 : 0);
+      timer = setTimeout(() => reject(new Error("a ZIP worker did not answer")), ms);
+    };
+    wait();
+    worker.onmessage = ({ data }) => {
+      if (data.made !== undefined) {
+        wait();
+      } else if (data.error) {
+        reject(Object.assign(new DOMException("a ZIP worker could not make the ZIP", data.error), { refused: data.refused }));
+      } else {
+        resolve(data.zip);
+      }
+    };
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      reject(new Error("a ZIP worker failed"));
+    };
+    worker.postMessage({ id: 0, file, entries, when, sliced });
+  }).finally(() => {
+    clearTimeout(timer);
+    worker.terminate();
+  });
+}
+
+// The ZIP of `missions` (a Missions) of `file`, dated `when`, its chunks or its stream made in
+// workers or, where there are none or they may not read the file (WebKit's may not read a
+// file chosen in a page opened from disk), in the page.
 function zipOf(file, missions, when) {
   const entries = tavrelinZip.inFolder(missions.list, MISSIONS);
+  const size = tavrelinZip.size(entries);
+  const sliced = size / entries.count >= SLICED_MISSION;
+  if (size > COPIED_ZIP && sliced && !holdsManyParts) {
+    return Promise.resolve(new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" }));
+  }
+  if (size > COPIED_ZIP) {
+    return streamedZip(file, entries, when, sliced);
+  }
   const build = (chunk) => chunkInWorker(file, chunk);
   return tavrelinZip
     .blob(file, entries, new Date(when), { build })
     .catch(() => tavrelinZip.blob(file, entries, new Date(when)));
 }
 
+// The streamed ZIP (of the slices' Blob if `sliced`), made in a worker, else on the page's
+// thread. Where the browser will not make the streamed Blob (out of room for it on disk, say)
+// the ZIP is a Blob of its headers and slices of the file: as little memory, and slower to
+// save the more missions there are. So it is too where a worker may not read the file
+// (WebKit, from a page opened from disk): WebKit keeps a streamed Blob in memory (+1,246 MiB
+// over 200 MB of 2,000 missions, against +318 MiB for the slices).
+async function streamedZip(file, entries, when, sliced) {
+  const ofSlices = (error) => {
+    console.warn(String(error));
+    return new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" });
+  };
+  try {
+    return await streamedInWorker(file, entries, when, sliced);
+  } catch (error) {
+    if (error.refused || error.name === "NotReadableError") {
+      return ofSlices(error);
+    }
+  }
+  try {
+    return await tavrelinZip.streamed(file, entries, new Date(when), { sliced });
+  } catch (error) {
+    if (!error.refused) {
+      throw error;
+    }
+    return ofSlices(error);
+  }
+}
+
 // The page lets go of what it saved a minute after handing it to the browser.
 const HELD_MS = 60_000;
 
-function saveBlob(blob, name) {
+// Hands `blob` to the browser to save as `name`; gives the URL it was handed over by, which
+// the caller revokes.
+function handOver(blob, name) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;
@@ -105,6 +203,11 @@ function saveBlob(blob, name) {
   document.body.append(link);
   link.click();
   link.remove();
+  return url;
+}
+
+function saveBlob(blob, name) {
+  const url = handOver(blob, name);
   setTimeout(() => URL.revokeObjectURL(url), HELD_MS);
 }
 
@@ -125,16 +228,27 @@ async function stillReadable(file, stillShown = () => true) {
 }
 
 // The splits whose ZIP is being made. Download clicked again meanwhile makes no second ZIP:
-// each holds up to 256 MiB of copies, and the player would get MISSIONS (1).zip besides.
+// it would hold its own copies, or its own file on disk, beside the first's, and the player
+// would get MISSIONS (1).zip besides.
 const making = new Set();
 
 // Whether a ZIP is being made (the folder write waits for it).
 export const makingZip = () => making.size > 0;
 
-// The last ZIP saved ({ shown, zip }), for as long as the page holds it after its last save:
-// Download clicked again for the same split saves it again, not another 256 MiB of copies
-// beside it.
+// The last ZIP saved ({ shown, zip, urls, timer }), for as long as the page holds it after its
+// last save: Download clicked again for the same split saves it again, not another ZIP beside
+// it. The page holds one ZIP at most, and lets go of it before it makes another: Chromium
+// made a streamed ZIP of 1 GiB three times slower while it held two before it (its Blobs on
+// disk past what it allows them), even though their saves had ended.
 let lastZip = null;
+
+function letGoOfZip() {
+  if (lastZip) {
+    clearTimeout(lastZip.timer);
+    lastZip.urls.forEach((url) => URL.revokeObjectURL(url));
+    lastZip = null;
+  }
+}
 
 // Saves the ZIP of `shown`, the split shown when Download was clicked ({ file, missions,
 // when }, `when` the time its entries are dated), whatever is split after; stillShown() says
@@ -157,20 +271,23 @@ async function makeZip(shown, stillShown) {
     return;
   }
   try {
-    let zip = lastZip?.shown === shown ? lastZip.zip : null;
-    if (!zip) {
+    if (lastZip?.shown !== shown) {
+      letGoOfZip();
       // Making it takes a second or two for a file of hundreds of MB.
       if (stillShown()) {
         say("notice", `Making ${MISSIONS}.zip…`);
       }
-      zip = await zipOf(file, missions, when);
+      const zip = await zipOf(file, missions, when);
+      // Another split's ZIP made meanwhile is let go of too: one at a time.
+      letGoOfZip();
+      lastZip = { shown, zip, urls: [], timer: null };
     }
-    saveBlob(zip, `${MISSIONS}.zip`);
-    const saved = { shown, zip };
-    lastZip = saved;
-    setTimeout(() => {
-      if (lastZip === saved) {
-        lastZip = null;
+    const held = lastZip;
+    held.urls.push(handOver(held.zip, `${MISSIONS}.zip`));
+    clearTimeout(held.timer);
+    held.timer = setTimeout(() => {
+      if (lastZip === held) {
+        letGoOfZip();
       }
     }, HELD_MS);
     // Said only beside the missions it holds: beside a later file's, the player would

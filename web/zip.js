@@ -1,5 +1,4 @@
-// MISSIONS.zip from the chosen file: each mission's headers, then its bytes, as slices of the file
-// or, for runs of small missions, as chunks of memory read from it.
+// MISSIONS.zip from the chosen file: each mission's headers, then its bytes, as slices of the file, as chunks of memory read from it, or as a stream of the whole ZIP's bytes.
 //
 // Stored entries (the missions do not compress much, and a stored entry is a plain copy), with
 // the ZIP64 records where a size, an offset or the count does not fit the classic fields.
@@ -312,5 +311,131 @@ globalThis.tavrelinZip = (() => {
     return new Blob(pieces, { type: "application/zip" });
   }
 
-  return { list, inFolder, parts, blob, chunkBlob };
+  // The ZIP's size in bytes: its entries with their headers, the central directory and the
+  // end records.
+  function size(entries) {
+    const laid = offsets(entries);
+    let central = 0;
+    for (let i = 0; i < entries.count; i++) {
+      const extra = (sizeOf(entries, i) >= MAX_32 ? 16 : 0) + (laid.at[i] >= MAX_32 ? 8 : 0);
+      central += 46 + nameLength(entries, i) + (extra > 0 ? 4 + extra : 0);
+    }
+    const zip64 = entries.count >= MAX_16 || central >= MAX_32 || laid.end >= MAX_32;
+    return laid.end + central + (zip64 ? 76 : 0) + 22;
+  }
+
+  // A larger ZIP is saved from a stream of its bytes (see streamed), made in blocks of about
+  // BLOCK bytes: the headers, and the missions' bytes read from the file, a block's worth at a
+  // time. Two blocks are made ahead of what the browser has taken, so reading overlaps saving.
+  const BLOCK = 8 << 20;
+  const AHEAD = 2;
+  // Ranges of the file nearer than GAP to each other are read as one.
+  const GAP = 64 << 10;
+
+  // The ZIP of `entries` (a list) of `file` as a ReadableStream of its bytes. Should the file
+  // no longer read as it did, the stream fails with that error, which `state.failed` keeps.
+  // made(bytes) is told how many of the ZIP's bytes are made after each block.
+  function stream(file, entries, when, { block = BLOCK, made = () => {} } = {}) {
+    const stamp = dosTime(when);
+    const laid = offsets(entries);
+    // The next entry to give, whether its header has been given, and how many of its bytes.
+    let i = 0;
+    let headed = false;
+    let given = 0;
+    let sent = 0;
+    const state = { failed: null };
+    const next = async (controller) => {
+      if (i >= entries.count) {
+        controller.enqueue(directory(entries, laid, stamp));
+        controller.close();
+        return;
+      }
+      // Where each header and each run of the file's bytes goes in this block.
+      const heads = [];
+      const copies = [];
+      let at = 0;
+      while (i < entries.count && at < block) {
+        if (!headed) {
+          heads.push(at, i);
+          at += localSize(entries, i);
+          headed = true;
+          given = 0;
+        }
+        const n = Math.min(sizeOf(entries, i) - given, block - at);
+        if (n > 0) {
+          copies.push(at, entries.starts[i] + given, n);
+          at += n;
+          given += n;
+        }
+        if (given === sizeOf(entries, i)) {
+          i += 1;
+          headed = false;
+        }
+      }
+      // The file's ranges to read: the runs, those that touch or nearly so joined (a mission
+      // begins with the mark that ends the one before it).
+      const ranges = [];
+      for (let c = 0; c < copies.length; c += 3) {
+        const start = copies[c + 1];
+        const end = start + copies[c + 2];
+        const last = ranges[ranges.length - 1];
+        if (last && start >= last.start && start <= last.end + GAP) {
+          last.end = Math.max(last.end, end);
+        } else {
+          ranges.push({ start, end });
+        }
+      }
+      const read = await Promise.all(ranges.map(({ start, end }) => file.slice(start, end).arrayBuffer()));
+      const out = new Uint8Array(at);
+      const view = new DataView(out.buffer);
+      for (let h = 0; h < heads.length; h += 2) {
+        writeLocal(out, view, heads[h], entries, heads[h + 1], laid.at[heads[h + 1]], stamp);
+      }
+      let r = 0;
+      for (let c = 0; c < copies.length; c += 3) {
+        const start = copies[c + 1];
+        while (start < ranges[r].start || start >= ranges[r].end) {
+          r += 1;
+        }
+        const bytes = new Uint8Array(read[r]);
+        if (bytes.length !== ranges[r].end - ranges[r].start) {
+          throw new DOMException("the file ended before its size", "NotReadableError");
+        }
+        out.set(bytes.subarray(start - ranges[r].start, start - ranges[r].start + copies[c + 2]), copies[c]);
+      }
+      controller.enqueue(out);
+      sent += out.length;
+      made(sent);
+    };
+    const bytes = new ReadableStream(
+      {
+        pull: (controller) =>
+          next(controller).catch((error) => {
+            state.failed = error;
+            controller.error(error);
+          }),
+      },
+      { highWaterMark: AHEAD },
+    );
+    return Object.assign(bytes, { state });
+  }
+
+  // The ZIP of `entries` as a Blob the browser makes of the stream's bytes: one part, which
+  // Chromium and Firefox keep on disk once it is large. Rejects with the file's own error if it
+  // could no longer be read; with another where the browser would not make such a Blob. With
+  // `sliced` the stream is that of the Blob of parts(): Firefox reads it into the new Blob
+  // with no garbage of the page's (at 512 MiB of 1,000 missions +94–96 MiB where stream()
+  // took +180–192), but a part at a time, too slowly for tens of thousands of them.
+  async function streamed(file, entries, when, { sliced = false, ...options } = {}) {
+    const bytes = sliced
+      ? Object.assign(new Blob(parts(file, entries, when)).stream(), { state: { failed: null } })
+      : stream(file, entries, when, options);
+    try {
+      return await new Response(bytes, { headers: { "Content-Type": "application/zip" } }).blob();
+    } catch (error) {
+      throw bytes.state.failed ?? Object.assign(new Error(String(error)), { refused: true });
+    }
+  }
+
+  return { list, inFolder, parts, blob, chunkBlob, size, stream, streamed };
 })();

@@ -379,6 +379,47 @@ test("a ZIP worker that never answers: the page makes MISSIONS.zip itself", asyn
   await waitFor(session, () => document.body.dataset.ready !== undefined);
 });
 
+test("a ZIP past 64 MiB is streamed, or made of the file's slices where the browser refuses that, byte for byte the same", async () => {
+  // 80 MB of small missions: past what the page copies into memory, and too many missions
+  // for a Blob of the file's slices to save quickly.
+  const input = join(work, "streamed.res");
+  execFileSync(env("TAVRELIN_MAKE_SCENARIO"), [input, String(80_000_000), "1000", "7"]);
+  const native = runNative(input);
+  try {
+    for (const refused of [false, true]) {
+      if (refused) {
+        // No worker to make it in, and a Response that makes no Blob, as where the browser has
+        // no room for it on disk.
+        await session.evaluate(() => {
+          window.realWorker = window.Worker;
+          window.realBlob = Response.prototype.blob;
+          window.Worker = function refused() {
+            throw new DOMException("no workers", "SecurityError");
+          };
+          Response.prototype.blob = () => Promise.reject(new TypeError("no room"));
+        });
+      }
+      try {
+        await choose(session, input);
+        assert.equal(await consoleText(session), cp437ToText(native.console));
+        assert.deepEqual(byName(await downloadZip(session)), byName(expectedEntries(native.missions)));
+        assert.deepEqual(await session.errors(), []);
+      } finally {
+        if (refused) {
+          await session.evaluate(() => {
+            window.Worker = window.realWorker;
+            Response.prototype.blob = window.realBlob;
+          });
+        }
+      }
+      // Nothing new is said, either way: the sentence after Download is the one it always is.
+      assert.match(await text(session, "#status #notice"), /^Unpack MISSIONS\.zip into the game directory itself/);
+    }
+  } finally {
+    rmSync(input, { force: true });
+  }
+});
+
 test("Download clicked again while MISSIONS.zip is being made, or soon after, makes one ZIP", async () => {
   await split(session, () => drop(session, "M7RoneM7Rtwo", "scenario.res"));
   // Each save begins with a check that the file is still readable, a read of its first byte:

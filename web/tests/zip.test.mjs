@@ -7,7 +7,7 @@ import { test } from "node:test";
 import { python, scratch } from "./browser.mjs";
 import "../zip.js";
 
-const { blob, list, parts } = globalThis.tavrelinZip;
+const { blob, list, parts, size, streamed } = globalThis.tavrelinZip;
 
 // Writes the ZIP of `entries` as a sparse file: the headers where they go, and holes for the
 // missions' bytes, which is what a resource file of zeros gives them.
@@ -141,3 +141,39 @@ test("the ZIP built in chunks of memory holds the same bytes as the ZIP of slice
   // A file that ends before a mission's end, as one that shrank after its split, fails.
   await assert.rejects(blob(file.slice(0, 60_000), list(entries), when), { name: "NotReadableError" });
 });
+
+test("the streamed ZIP holds the same bytes as the ZIP of slices, however its blocks fall, and so does the slices' stream", async () => {
+  // Missions that overlap by their next one's mark, one of no bytes, and one far from the
+  // others in the file, so that a block reads several ranges.
+  const file = new Blob([Uint8Array.from({ length: 400_000 }, (_, i) => (i * 31 + (i >> 9)) & 0xff)]);
+  const sizes = [3, 4096, 4095, 10, 9000, 3, 30_000, 1, 4097, 2000, 2000, 2000, 50_000, 7, 0];
+  const entries = [];
+  let at = 17;
+  sizes.forEach((size, i) => {
+    entries.push({ name: `MISSIONS/almap${String(i + 1).padStart(2, "0")}.alm`, start: at, end: at + size + 3, crc: i * 0x01010101 });
+    at += size;
+  });
+  entries.push({ name: "MISSIONS/almap99.alm", start: 300_000, end: 399_000, crc: 7 });
+  const when = new Date(2024, 0, 2, 3, 4, 6);
+  const bytes = async (zip) => Buffer.from(await zip.arrayBuffer());
+  const expected = await bytes(new Blob(parts(file, entries, when)));
+  assert.equal(size(list(entries)), expected.length);
+  // Blocks smaller than a header, of a mission's size, and larger than the whole ZIP.
+  for (const block of [1, 7, 100, 4096, 4099, 50_000, 1 << 20]) {
+    const made = [];
+    const zip = await streamed(file, list(entries), when, { block, made: (bytes) => made.push(bytes) });
+    assert.equal(zip.type, "application/zip");
+    assert.ok((await bytes(zip)).equals(expected), `block ${block}`);
+    // What it says it has made grows to the entries' end, which the directory follows.
+    assert.ok(made.every((bytes, i) => i === 0 || bytes > made[i - 1]), `block ${block}`);
+    assert.equal(made.at(-1), expected.length - directorySize(expected), `block ${block}`);
+  }
+  // The stream of the Blob of slices, as Firefox gets it for large missions.
+  assert.ok((await bytes(await streamed(file, list(entries), when, { sliced: true }))).equals(expected), "sliced");
+  // A file that ends before a mission's end, as one that shrank after its split, fails with
+  // the file's own error.
+  await assert.rejects(streamed(file.slice(0, 60_000), list(entries), when), { name: "NotReadableError" });
+});
+
+// The central directory's size and its end records', from the end of a classic ZIP.
+const directorySize = (zip) => zip.readUInt32LE(zip.length - 22 + 12) + 22;
