@@ -10,10 +10,10 @@ const GiB = 1 << 30;
 
 // Over the split, Chromium and Firefox are held to 128 MiB over the few missions and to
 // MANY_MORE more over the many, Chromium to 128 MiB over those too; over the whole job, the
-// split and MISSIONS.zip saved, both to WHOLE_LIMIT. WebKit's figures are printed.
+// split and MISSIONS.zip saved, each fixture's `whole` for the engine. WebKit's figures are
+// printed.
 const LIMIT = 128 * MiB;
 const MANY_MORE = 32 * MiB;
-const WHOLE_LIMIT = 256 * MiB;
 
 // The size of MISSIONS.zip for missions of `sizes`, named as the splitter names them, stored.
 function zipSize(sizes) {
@@ -67,6 +67,9 @@ const fixtures = [
     sizes: [GiB + 3, GiB - 100 + 3, 100],
     header: "3 missions found.",
     limited: ["chromium", "firefox"],
+    // Few and large missions cost Chromium little to save (a Blob of the file's slices);
+    // Firefox's split alone takes some 115 MiB of its 256.
+    whole: { chromium: 128 * MiB, firefox: 256 * MiB },
     listed: 3,
     more: "",
     rows: [
@@ -81,6 +84,7 @@ const fixtures = [
     sizes: Array.from({ length: MANY }, (_, k) => (k === MANY - 1 ? 2 * GiB - k * SPACING : SPACING + 3)),
     header: `${MANY.toLocaleString("en-US")} missions found.`,
     limited: ["chromium"],
+    whole: { chromium: 256 * MiB, firefox: 256 * MiB },
     // A bounded list, and a line for the rest.
     listed: 500,
     more: `The list shows the first 500 of the ${MANY.toLocaleString("en-US")} missions; MISSIONS.zip holds them all.`,
@@ -96,10 +100,10 @@ const measured = new Map();
 
 for (const fixture of fixtures) {
   const limited = fixture.limited.includes(engine);
-  const wholeLimited = engine !== "webkit";
+  const wholeLimit = fixture.whole[engine];
   test(
     `2 GiB of ${fixture.what} split with the browser's memory grown by ${limited ? "at most 128 MiB" : "an amount shown"}, ` +
-      `and saved as MISSIONS.zip within ${wholeLimited ? "256 MiB" : "an amount shown"}`,
+      `and saved as MISSIONS.zip within ${wholeLimit ? `${wholeLimit / MiB} MiB` : "an amount shown"}`,
     { timeout: 900_000 },
     async () => {
       const work = scratch();
@@ -157,8 +161,8 @@ for (const fixture of fixtures) {
         if (limited) {
           assert.ok(grown <= LIMIT, `the browser's memory grew by ${(grown / MiB).toFixed(0)} MiB over the split`);
         }
-        if (wholeLimited) {
-          assert.ok(wholeGrown <= WHOLE_LIMIT, `the browser's memory grew by ${(wholeGrown / MiB).toFixed(0)} MiB over the whole job`);
+        if (wholeLimit) {
+          assert.ok(wholeGrown <= wholeLimit, `the browser's memory grew by ${(wholeGrown / MiB).toFixed(0)} MiB over the whole job`);
         }
       } finally {
         await session.close();
