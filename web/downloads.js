@@ -1,5 +1,6 @@
 // The downloads: MISSIONS.zip of a split's missions, or one mission on its own.
 /* global tavrelinZip */
+import { dropSpareBuffers } from "./reader.js";
 import { say } from "./view.js";
 import { MISSIONS, reason } from "./words.js";
 
@@ -18,10 +19,10 @@ let zipScript = null;
 // Starts the workers, once the page can split, so that they are ready by the first Download.
 export function startZipWorkers() {
   const script = `${document.querySelector("#zip-source").textContent}
-onmessage = ({ data: { id, file, chunk, entries, when, sliced } }) => {
+onmessage = ({ data: { id, file, chunk, entries, when } }) => {
   const made = chunk
     ? tavrelinZip.chunkBlob(file, chunk)
-    : tavrelinZip.streamed(file, entries, new Date(when), { sliced, made: (bytes) => postMessage({ id, made: bytes }) });
+    : tavrelinZip.streamed(file, entries, new Date(when), { made: (bytes) => postMessage({ id, made: bytes }) });
   made.then(
     (zip) => postMessage({ id, zip }),
     (error) => postMessage({ id, error: error.name ?? String(error), refused: error.refused === true }),
@@ -94,8 +95,8 @@ function chunkInWorker(file, chunk) {
 // - a Blob of its headers and slices of the file (tavrelinZip.parts), which costs the
 //   browser little but takes Chromium about 0.3 ms a part to save: taken where the missions
 //   are SLICED_MISSION bytes or more on average, so that the parts add at most about twice
-//   the save's own time. Firefox holds a saved Blob of 9 parts or more whole in its main
-//   process, so there that Blob is streamed into one of one part.
+//   the save's own time. Not in Firefox, which holds a saved Blob of 9 parts or more whole in
+//   its main process.
 // - a Blob of one part streamed from the ZIP's bytes (tavrelinZip.streamed), which Chromium
 //   and Firefox keep on disk as it grows.
 // See docs/performance.md.
@@ -106,11 +107,10 @@ const holdsManyParts = /\bFirefox\//.test(navigator.userAgent);
 // A streamed ZIP is made in a worker of its own, ended once the ZIP is handed over, so that
 // what it read goes with it rather than waiting for a garbage collector. The ZIP's Blob
 // outlives the worker. A worker that has not made another block within STREAM_WAIT_MS is
-// given up; one streaming the slices, which says nothing until it ends, within that and
-// 1 s a MiB.
+// given up.
 const STREAM_WAIT_MS = 15_000;
 
-async function streamedInWorker(file, entries, when, sliced) {
+async function streamedInWorker(file, entries, when) {
   if (!zipScript) {
     throw new Error("no ZIP worker");
   }
@@ -119,8 +119,7 @@ async function streamedInWorker(file, entries, when, sliced) {
   return new Promise((resolve, reject) => {
     const wait = () => {
       clearTimeout(timer);
-      const ms = STREAM_WAIT_MS + (sliced ? (tavrelinZip.size(entries) / (1 << 20)) * 1000 : 0);
-      timer = setTimeout(() => reject(new Error("a ZIP worker did not answer")), ms);
+      timer = setTimeout(() => reject(new Error("a ZIP worker did not answer")), STREAM_WAIT_MS);
     };
     wait();
     worker.onmessage = ({ data }) => {
@@ -136,7 +135,7 @@ async function streamedInWorker(file, entries, when, sliced) {
       event.preventDefault?.();
       reject(new Error("a ZIP worker failed"));
     };
-    worker.postMessage({ id: 0, file, entries, when, sliced });
+    worker.postMessage({ id: 0, file, entries, when });
   }).finally(() => {
     clearTimeout(timer);
     worker.terminate();
@@ -149,12 +148,14 @@ async function streamedInWorker(file, entries, when, sliced) {
 function zipOf(file, missions, when) {
   const entries = tavrelinZip.inFolder(missions.list, MISSIONS);
   const size = tavrelinZip.size(entries);
-  const sliced = size / entries.count >= SLICED_MISSION;
-  if (size > COPIED_ZIP && sliced && !holdsManyParts) {
+  if (size > COPIED_ZIP && size / entries.count >= SLICED_MISSION && !holdsManyParts) {
     return Promise.resolve(new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" }));
   }
   if (size > COPIED_ZIP) {
-    return streamedZip(file, entries, when, sliced);
+    // The split's spare read buffers go first: 48 MiB that Firefox's worker would otherwise
+    // add its own blocks to (at 2 GiB of 50,000 missions +190–202 MiB against +240–248).
+    dropSpareBuffers();
+    return streamedZip(file, entries, when);
   }
   const build = (chunk) => chunkInWorker(file, chunk);
   return tavrelinZip
@@ -162,26 +163,25 @@ function zipOf(file, missions, when) {
     .catch(() => tavrelinZip.blob(file, entries, new Date(when)));
 }
 
-// The streamed ZIP (of the slices' Blob if `sliced`), made in a worker, else on the page's
-// thread. Where the browser will not make the streamed Blob (out of room for it on disk, say)
+// The streamed ZIP, made in a worker, else on the page's thread. Where the browser will not make the streamed Blob (out of room for it on disk, say)
 // the ZIP is a Blob of its headers and slices of the file: as little memory, and slower to
 // save the more missions there are. So it is too where a worker may not read the file
 // (WebKit, from a page opened from disk): WebKit keeps a streamed Blob in memory (+1,246 MiB
 // over 200 MB of 2,000 missions, against +318 MiB for the slices).
-async function streamedZip(file, entries, when, sliced) {
+async function streamedZip(file, entries, when) {
   const ofSlices = (error) => {
     console.warn(String(error));
     return new Blob(tavrelinZip.parts(file, entries, new Date(when)), { type: "application/zip" });
   };
   try {
-    return await streamedInWorker(file, entries, when, sliced);
+    return await streamedInWorker(file, entries, when);
   } catch (error) {
     if (error.refused || error.name === "NotReadableError") {
       return ofSlices(error);
     }
   }
   try {
-    return await tavrelinZip.streamed(file, entries, new Date(when), { sliced });
+    return await tavrelinZip.streamed(file, entries, new Date(when));
   } catch (error) {
     if (!error.refused) {
       throw error;

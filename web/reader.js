@@ -38,6 +38,15 @@ const ownBuffers = (() => {
 // A finished split's buffers, for the next to read into.
 let spare = [];
 
+// Frees the spare buffers at once, for the memory of a large save: the next split reads into
+// new ones.
+export function dropSpareBuffers() {
+  for (const buffer of spare) {
+    buffer.transfer?.(0);
+  }
+  spare = [];
+}
+
 // How long a read into the page's buffer may go without a byte before its slice is read
 // the engine's way: Chromium's reader now and then stops giving bytes altogether
 // (a few times in a thousand slices, more often on a loaded machine).

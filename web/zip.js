@@ -422,14 +422,9 @@ globalThis.tavrelinZip = (() => {
 
   // The ZIP of `entries` as a Blob the browser makes of the stream's bytes: one part, which
   // Chromium and Firefox keep on disk once it is large. Rejects with the file's own error if it
-  // could no longer be read; with another where the browser would not make such a Blob. With
-  // `sliced` the stream is that of the Blob of parts(): Firefox reads it into the new Blob
-  // with no garbage of the page's (at 512 MiB of 1,000 missions +94–96 MiB where stream()
-  // took +180–192), but a part at a time, too slowly for tens of thousands of them.
-  async function streamed(file, entries, when, { sliced = false, ...options } = {}) {
-    const bytes = sliced
-      ? Object.assign(new Blob(parts(file, entries, when)).stream(), { state: { failed: null } })
-      : stream(file, entries, when, options);
+  // could no longer be read; with another where the browser would not make such a Blob.
+  async function streamed(file, entries, when, options) {
+    const bytes = stream(file, entries, when, options);
     try {
       return await new Response(bytes, { headers: { "Content-Type": "application/zip" } }).blob();
     } catch (error) {

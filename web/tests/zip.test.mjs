@@ -142,7 +142,7 @@ test("the ZIP built in chunks of memory holds the same bytes as the ZIP of slice
   await assert.rejects(blob(file.slice(0, 60_000), list(entries), when), { name: "NotReadableError" });
 });
 
-test("the streamed ZIP holds the same bytes as the ZIP of slices, however its blocks fall, and so does the slices' stream", async () => {
+test("the streamed ZIP holds the same bytes as the ZIP of slices, however its blocks fall", async () => {
   // Missions that overlap by their next one's mark, one of no bytes, and one far from the
   // others in the file, so that a block reads several ranges.
   const file = new Blob([Uint8Array.from({ length: 400_000 }, (_, i) => (i * 31 + (i >> 9)) & 0xff)]);
@@ -168,8 +168,6 @@ test("the streamed ZIP holds the same bytes as the ZIP of slices, however its bl
     assert.ok(made.every((bytes, i) => i === 0 || bytes > made[i - 1]), `block ${block}`);
     assert.equal(made.at(-1), expected.length - directorySize(expected), `block ${block}`);
   }
-  // The stream of the Blob of slices, as Firefox gets it for large missions.
-  assert.ok((await bytes(await streamed(file, list(entries), when, { sliced: true }))).equals(expected), "sliced");
   // A file that ends before a mission's end, as one that shrank after its split, fails with
   // the file's own error.
   await assert.rejects(streamed(file.slice(0, 60_000), list(entries), when), { name: "NotReadableError" });
