@@ -61,11 +61,6 @@ private:
     // Creates temporary_; `taken` tells a name that something already stands at, or that a
     // sweep took as soon as it was made.
     std::error_code createTemporary(bool& taken);
-#ifndef _WIN32
-    // Locks the file just made under a name of the run's own; false if another run's sweep
-    // took it first.
-    bool holdOwnTemporary();
-#endif
     std::error_code writeOut(const std::uint8_t* data, std::size_t size);
     // Closes file_, reporting what could not be written out; the file stays held, by
     // holder_, until the commit is over.
@@ -76,12 +71,6 @@ private:
     const OutputDirectory* directory_ = nullptr;
     std::string name_;
     std::string temporary_;
-#ifndef _WIN32
-    // A regular file stood at the final name when the mission began, and whether it was
-    // this user's with its owner's write bit, which no ACL takes away.
-    bool replacing_ = false;
-    bool ownWritable_ = false;
-#endif
     // temporary_ is a name of the run's own, which on POSIX the file's lock keeps from
     // another run's sweep.
     bool own_ = false;
@@ -90,15 +79,9 @@ private:
     // which also keeps the lock of a name of the run's own through the rename; on Windows
     // file_'s handle, taken over at the close.
     NativeHandle holder_;
-    // The file's identity, taken as it was made.
-#ifdef _WIN32
-    std::uint32_t volume_ = 0;
-    std::uint32_t indexHigh_ = 0;
-    std::uint32_t indexLow_ = 0;
-#else
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
-#endif
+    // What the platform keeps of the file: its identity, and on POSIX what it replaces
+    // (files/posix/private_state.hpp, files/win/private_state.hpp).
+    MissionFileState state_;
     NativeHandle file_;
     // Collects small writes (the byte-at-a-time path) into one system call.
     std::vector<std::uint8_t> buffer_;

@@ -4,33 +4,24 @@
 #include <string>
 #include <system_error>
 
+#include "files/platform/native_value.hpp"
+
 namespace tavrelin {
 
 // A POSIX descriptor or a Windows handle, owned: the input, a mission file and the
 // directory's lock each hold one.
 class NativeHandle {
 public:
-#ifdef _WIN32
-    using Value = void*;
-    static constexpr Value kNone = nullptr;
-#else
-    using Value = int;
-    static constexpr Value kNone = -1;
-#endif
+    using Value = NativeValue;
+    static constexpr Value kNone = kNoNativeValue;
 
     NativeHandle() = default;
-    ~NativeHandle() {
-        static_cast<void>(close());
-    }
+    ~NativeHandle() { static_cast<void>(close()); }
     NativeHandle(const NativeHandle&) = delete;
     NativeHandle& operator=(const NativeHandle&) = delete;
 
-    bool isOpen() const {
-        return value_ != kNone;
-    }
-    Value get() const {
-        return value_;
-    }
+    bool isOpen() const { return value_ != kNone; }
+    Value get() const { return value_; }
 
     // Takes `value` (kNone for a failed open), closing what it held before.
     void reset(Value value) {

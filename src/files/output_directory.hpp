@@ -5,16 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "files/native_handle.hpp"
-
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
+#include "files/platform/private_state.hpp"
 
 namespace tavrelin {
 
@@ -108,60 +104,15 @@ public:
     // What the messages call the file `name` in it: "MISSIONS/almap03.alm".
     std::filesystem::path pathOf(const std::string& name) const { return path_ / name; }
 
-    const NativeHandle& handle() const { return directory_; }
-
-#ifndef _WIN32
-    // What a file made in it gets: the directory's group if it is set-group-ID, else the
-    // process's; and the bits the umask takes from the mode asked for, as they were when
-    // the directory was opened (the umask can only be read by setting it).
-    gid_t groupOfNewFiles() const {
-        return groupOfNewFiles_;
-    }
-    mode_t creationMask() const {
-        return creationMask_;
-    }
-    // Whether a file made in it may be given an access ACL and other bits than the umask
-    // leaves, by a default ACL on the directory; true where that cannot be told.
-    bool mayGiveAcl() const {
-        return mayGiveAcl_;
-    }
-    // Whether another user may make, rename or remove entries in it: it is not this user's,
-    // or its group or others may write it (which a named ACL entry's write needs, through
-    // the mask). Only then can another hand swap something in at a name the run made.
-    bool othersMayWrite() const {
-        return othersMayWrite_;
-    }
-#endif
+    // What the platform keeps of it, for the platform's own mission files
+    // (files/posix/private_state.hpp, files/win/private_state.hpp).
+    const OutputDirectoryState& state() const { return state_; }
 
 private:
-#ifndef _WIN32
-    // Creates the lock file so that whoever may write in the directory may open it.
-    int createLockFile() const;
-    // The lock file's permission bits: read and write for each class of users that may
-    // write and search the directory, none for the others.
-    mode_t lockMode() const;
-    // Removes the lock file, if the name still is the file lockFile_ holds.
-    void removeLockFile() const;
-    // Removes `name`, a run's own temporary, if no process holds it locked.
-    void removeUnheldTemporary(const char* name) const;
-#endif
-
     std::filesystem::path path_;
-    // POSIX only: the directory itself.
-    NativeHandle directory_;
+    // Before lockFile_, so that the directory it holds on POSIX is closed after the lock.
+    OutputDirectoryState state_;
     NativeHandle lockFile_;
-#ifndef _WIN32
-    gid_t groupOfNewFiles_ = 0;
-    mode_t creationMask_ = 0;
-    bool mayGiveAcl_ = true;
-    bool othersMayWrite_ = true;
-    // The mission files the sweep found, once it has listed the directory.
-    std::optional<std::vector<std::uint64_t>> missionsFound_;
-    // The directory's owner, group and permission bits.
-    uid_t owner_ = 0;
-    gid_t group_ = 0;
-    mode_t mode_ = 0;
-#endif
     bool locked_ = false;
     Unkept unkept_ = Unkept::No;
     std::error_code lockRefusal_;

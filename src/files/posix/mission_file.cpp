@@ -105,7 +105,7 @@ std::optional<std::vector<char>> accessAcl(int directory, const char* name) {
 void handOn(int file, const struct stat& existing, const std::optional<std::vector<char>>& acl,
             const OutputDirectory& directory) {
     const uid_t user = thisUser();
-    const bool group = existing.st_gid != directory.groupOfNewFiles();
+    const bool group = existing.st_gid != directory.state().groupOfNewFiles;
     if (existing.st_uid != user || group) {
         if (::fchown(file, existing.st_uid, existing.st_gid) != 0 && group) {
             // Held in a variable, as a fortified build's fchown must be: a cast to void does
@@ -117,15 +117,35 @@ void handOn(int file, const struct stat& existing, const std::optional<std::vect
     if (acl && !acl->empty() && ::fsetxattr(file, kAccessAcl, acl->data(), acl->size(), 0) == 0) {
         return;
     }
-    const bool inherited = directory.mayGiveAcl();
+    const bool inherited = directory.state().mayGiveAcl;
     if (acl && inherited) {
         static_cast<void>(::fremovexattr(file, kAccessAcl));
     }
     const mode_t mode = existing.st_mode & kPermissionBits;
-    if (inherited || (mode & directory.creationMask()) != 0) {
+    if (inherited || (mode & directory.state().creationMask) != 0) {
         static_cast<void>(::fchmod(file, mode));
     }
 }
+// Locks `file`, just made at `name` in `directory`, a name of the run's own; false if another
+// run's sweep took it first.
+bool holdOwnTemporary(int file, int directory, const char* name) {
+    // Another run's sweep removes a run's own temporary only once it holds the file's lock,
+    // and only while the name is that file; so the lock is taken at once, and the name looked
+    // at after it. A file system without locks leaves the file unheld, and then no sweep
+    // removes it either.
+    int locked = ::flock(file, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR) {
+        locked = ::flock(file, LOCK_EX | LOCK_NB);
+    }
+    if (locked != 0) {
+        return errno != EWOULDBLOCK;
+    }
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(file, &held) == 0 && ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 std::error_code MissionFile::createTemporary(bool& taken) {
@@ -133,28 +153,29 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     // Watched before it exists, so that no moment is left in which an interruption would
     // leave it behind. Exclusive creation: whatever stands at the temporary name, a link
     // included, makes it fail.
-    const int directory = directory_->handle().get();
+    const int directory = directory_->state().directory.get();
     // A file that replaces another is born with the old one's permission bits, so that the
     // new bytes of a private mission are never more open than the old ones were. Under a
     // default ACL those bits would not cut the inherited entries (a user the player took
     // off the old file): the file is born its owner's alone, and handOn() then always sets
     // the old ACL or mode.
     struct stat existing {};
-    replacing_ = ::fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
-    ownWritable_ = replacing_ && existing.st_uid == thisUser() && (existing.st_mode & S_IWUSR) != 0;
-    const mode_t mode = !replacing_                ? 0666
-                        : directory_->mayGiveAcl() ? existing.st_mode & S_IRWXU
-                                                   : existing.st_mode & kPermissionBits;
+    state_.replacing =
+        ::fstatat(directory, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+    state_.ownWritable = state_.replacing && existing.st_uid == thisUser() && (existing.st_mode & S_IWUSR) != 0;
+    const mode_t mode = !state_.replacing                ? 0666
+                        : directory_->state().mayGiveAcl ? existing.st_mode & S_IRWXU
+                                                         : existing.st_mode & kPermissionBits;
     const std::optional<std::vector<char>> acl =
-        replacing_ ? accessAcl(directory, name_.c_str()) : std::optional<std::vector<char>>{};
+        state_.replacing ? accessAcl(directory, name_.c_str()) : std::optional<std::vector<char>>{};
     // A mission whose ACL cannot be read is not replaced: without it the new file could be
     // more open than the old one. The reason is the read's.
-    if (replacing_ && !acl) {
+    if (state_.replacing && !acl) {
         return lastSystemError();
     }
     interrupt::watch(directory, temporary_.c_str());
     file_.reset(::openat(directory, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (file_.isOpen() && own_ && !holdOwnTemporary()) {
+    if (file_.isOpen() && own_ && !holdOwnTemporary(file_.get(), directory, temporary_.c_str())) {
         // Not this run's to remove any more: the sweep that took it removes it.
         interrupt::unwatch();
         file_.reset(NativeHandle::kNone);
@@ -165,11 +186,11 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     // and known by its inode, by which every later look at the name tells it, the handler's
     // too. Where only this user may, nothing else can be swapped in at the name and the
     // looks are not paid for: a name of the run's own needs the descriptor for its lock alone.
-    if (file_.isOpen() && (own_ || directory_->othersMayWrite())) {
+    if (file_.isOpen() && (own_ || directory_->state().othersMayWrite)) {
         struct stat made {};
         if (::fstat(file_.get(), &made) == 0) {
-            device_ = made.st_dev;
-            inode_ = made.st_ino;
+            state_.device = made.st_dev;
+            state_.inode = made.st_ino;
             holder_.reset(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
         }
         if (!holder_.isOpen()) {
@@ -184,7 +205,7 @@ std::error_code MissionFile::createTemporary(bool& taken) {
         interrupt::watch(directory, temporary_.c_str(), holder_.get());
     }
     if (file_.isOpen()) {
-        if (replacing_) {
+        if (state_.replacing) {
             handOn(file_.get(), existing, acl, *directory_);
         }
         return {};
@@ -194,25 +215,6 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     interrupt::unwatch();
     // A new name that cannot be made: the folder takes no file.
     return taken ? ec : refusedByFolder(directory_->path(), ec);
-}
-
-bool MissionFile::holdOwnTemporary() {
-    // Another run's sweep removes a run's own temporary only once it holds the file's lock,
-    // and only while the name is that file; so the lock is taken at once, and the name looked
-    // at after it. A file system without locks leaves the file unheld, and then no sweep
-    // removes it either.
-    int locked = ::flock(file_.get(), LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR) {
-        locked = ::flock(file_.get(), LOCK_EX | LOCK_NB);
-    }
-    if (locked != 0) {
-        return errno != EWOULDBLOCK;
-    }
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(file_.get(), &held) == 0 &&
-           ::fstatat(directory_->handle().get(), temporary_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 std::error_code MissionFile::closeFile() {
@@ -249,8 +251,8 @@ std::error_code MissionFile::replaceFinal() {
     // The file at the name when the mission began; one that has gone since is no refusal.
     // The player's own writable mission, the usual one, is not asked again: that pays for
     // reading its ACL.
-    const int directory = directory_->handle().get();
-    if (replacing_ && !ownWritable_ && ::faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0 &&
+    const int directory = directory_->state().directory.get();
+    if (state_.replacing && !state_.ownWritable && ::faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0 &&
         errno != ENOENT) {
         const std::error_code ec = lastSystemError();
         // The user's own file, made read-only: theirs to make writable again.
@@ -264,21 +266,21 @@ std::error_code MissionFile::replaceFinal() {
     // put in place by the rename, and then no "Done!" is said over it. The moment between
     // the look and the rename stays; see docs/design.md.
     const bool checked = holder_.isOpen();
-    if (checked && !namesFile(directory, temporary_.c_str(), device_, inode_)) {
+    if (checked && !namesFile(directory, temporary_.c_str(), state_.device, state_.inode)) {
         return FileError::MissionSwapped;
     }
     if (::renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
         const std::error_code ec = lastSystemError();
         return ec == std::errc::is_a_directory ? FileError::DirectoryAtMission : ec;
     }
-    return !checked || namesFile(directory, name_.c_str(), device_, inode_) ? std::error_code{}
-                                                                            : FileError::MissionSwapped;
+    return !checked || namesFile(directory, name_.c_str(), state_.device, state_.inode) ? std::error_code{}
+                                                                                        : FileError::MissionSwapped;
 }
 
 void MissionFile::removeTemporary() {
     // Only while the name is still this file: anything swapped in there is left alone.
-    const int directory = directory_->handle().get();
-    if (!holder_.isOpen() || namesFile(directory, temporary_.c_str(), device_, inode_)) {
+    const int directory = directory_->state().directory.get();
+    if (!holder_.isOpen() || namesFile(directory, temporary_.c_str(), state_.device, state_.inode)) {
         ::unlinkat(directory, temporary_.c_str(), 0);
     }
 }

@@ -62,6 +62,56 @@ int takeLock(int file) {
     return 0;
 }
 
+// The lock file's permission bits in a directory of `directoryMode`: read and write for each
+// class of users that may write and search the directory, none for the others.
+mode_t lockMode(mode_t directoryMode) {
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if ((directoryMode & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP)) {
+        mode |= S_IRGRP | S_IWGRP;
+    }
+    if ((directoryMode & (S_IWOTH | S_IXOTH)) == (S_IWOTH | S_IXOTH)) {
+        mode |= S_IROTH | S_IWOTH;
+    }
+    return mode;
+}
+
+// Creates the lock file in `state`'s directory: its descriptor, or -1 and errno.
+int createLockFile(const OutputDirectoryState& state) {
+    // Whoever may write in the directory may open its lock file, or their runs could not
+    // take turns with this one: read and write for each class of users that may write and
+    // search the directory, and nothing for the others, whatever the umask; the directory's owner and
+    // group where this user may give them (root any, others a group they are in). The mode
+    // is set at creation, with the umask out of the way for that one call (the run has one
+    // thread), so no other run ever finds the file closed to it by the umask; the owner and
+    // group can only follow. The descriptor is the file just made: nothing here follows a
+    // link.
+    const mode_t mode = lockMode(state.mode);
+    const mode_t mask = ::umask(0);
+    const int file =
+        ::openat(state.directory.get(), OutputDirectory::kLockName, O_RDWR | O_CREAT | O_EXCL | kLockOpen, mode);
+    ::umask(mask);
+    struct stat made {};
+    if (file >= 0 && ::fstat(file, &made) == 0 && (made.st_uid != state.owner || made.st_gid != state.group)) {
+        if (::fchown(file, state.owner, state.group) != 0 && made.st_gid != state.group) {
+            // Held in a variable, as a fortified build's fchown must be: a cast to void does
+            // not quiet its unused-result warning.
+            [[maybe_unused]] const int ignored = ::fchown(file, static_cast<uid_t>(-1), state.group);
+        }
+    }
+    return file;
+}
+
+// Removes the lock file from `directory`, if the name still is the file `lockFile` holds.
+void removeLockFile(int directory, int lockFile) {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(lockFile, &held) == 0 &&
+        ::fstatat(directory, OutputDirectory::kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        ::unlinkat(directory, OutputDirectory::kLockName, 0);
+    }
+}
+
 }  // namespace
 
 std::error_code makeDirectory(const fs::path& path) {
@@ -70,33 +120,34 @@ std::error_code makeDirectory(const fs::path& path) {
 
 std::error_code OutputDirectory::open(const fs::path& path) {
     path_ = path;
+    OutputDirectoryState& state = state_;
     const char* const name = path.empty() ? "." : path.c_str();
-    directory_.reset(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!directory_.isOpen() && errno == EACCES) {
+    state.directory.reset(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!state.directory.isOpen() && errno == EACCES) {
         // Write and search permission are enough to make files in it.
-        directory_.reset(::open(name, kWriteOnlyDirectory | O_DIRECTORY | O_CLOEXEC));
+        state.directory.reset(::open(name, kWriteOnlyDirectory | O_DIRECTORY | O_CLOEXEC));
     }
     struct stat status {};
-    if (!directory_.isOpen() || ::fstat(directory_.get(), &status) != 0) {
+    if (!state.directory.isOpen() || ::fstat(state.directory.get(), &status) != 0) {
         return lastSystemError();
     }
-    groupOfNewFiles_ = (status.st_mode & S_ISGID) != 0 ? status.st_gid : ::getegid();
-    owner_ = status.st_uid;
-    group_ = status.st_gid;
-    mode_ = status.st_mode;
-    othersMayWrite_ = status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    creationMask_ = ::umask(0);
-    ::umask(creationMask_);
+    state.groupOfNewFiles = (status.st_mode & S_ISGID) != 0 ? status.st_gid : ::getegid();
+    state.owner = status.st_uid;
+    state.group = status.st_gid;
+    state.mode = status.st_mode;
+    state.othersMayWrite = status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    state.creationMask = ::umask(0);
+    ::umask(state.creationMask);
     // Asked once, so that a run replacing thousands of missions asks each of them only for
     // its own ACL. A descriptor that only reaches the directory cannot be asked.
-    mayGiveAcl_ = ::fgetxattr(directory_.get(), "system.posix_acl_default", nullptr, 0) >= 0 ||
-                  (errno != ENODATA && errno != ENOTSUP);
+    state.mayGiveAcl = ::fgetxattr(state.directory.get(), "system.posix_acl_default", nullptr, 0) >= 0 ||
+                       (errno != ENODATA && errno != ENOTSUP);
     return {};
 }
 
 std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
     LockWait wait{waiting};
-    const int directory = directory_.get();
+    const int directory = state_.directory.get();
     // A lock on a file that is no longer at the name is tried again: at once the first time
     // (the run that held it removed it as it let go), then after a pause, and at most
     // kSlips times in a row without another run to wait for, so that a file system on which
@@ -115,7 +166,7 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         // its errno.
         lockFile_.reset(NativeHandle::kNone);
         bool created = true;
-        lockFile_.reset(createLockFile());
+        lockFile_.reset(createLockFile(state_));
         if (!lockFile_.isOpen() && errno == EEXIST) {
             created = false;
             lockFile_.reset(::openat(directory, kLockName, O_RDWR | kLockOpen));
@@ -155,7 +206,7 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         // it a right that run needs), another user's is replaced once this run holds it (see
         // below). One just made is as it was made: a file system that sets modes of its own
         // (FAT) makes no loop.
-        const mode_t open = created ? 0 : opened.st_mode & 0777 & ~lockMode();
+        const mode_t open = created ? 0 : opened.st_mode & 0777 & ~lockMode(state_.mode);
         const bool own = opened.st_uid == ::geteuid();
         if (open != 0 && own) {
             [[maybe_unused]] const int ignored = ::fchmod(lockFile_.get(), opened.st_mode & 0777 & ~open);
@@ -191,7 +242,7 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         // ESTALE: on NFS, the file was removed on the server by the run that held it.
         if (error != 0 && error != ESTALE) {
             if (created) {
-                removeLockFile();
+                removeLockFile(directory, lockFile_.get());
             }
             lockFile_.reset(NativeHandle::kNone);
             // NFS refuses an exclusive lock on a file opened for reading with EBADF; other
@@ -218,7 +269,7 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
         }
         if (!slipped()) {
             if (created) {
-                removeLockFile();
+                removeLockFile(directory, lockFile_.get());
             }
             lockFile_.reset(NativeHandle::kNone);
             unkept_ = Unkept::Slipping;
@@ -231,53 +282,7 @@ OutputDirectory::~OutputDirectory() {
     if (locked_) {
         // Unwatched first: once the file is gone, the name may be the next run's lock.
         interrupt::unwatchLock();
-        removeLockFile();
-    }
-}
-
-int OutputDirectory::createLockFile() const {
-    // Whoever may write in the directory may open its lock file, or their runs could not
-    // take turns with this one: read and write for each class of users that may write and
-    // search the directory, and nothing for the others, whatever the umask; the directory's owner and
-    // group where this user may give them (root any, others a group they are in). The mode
-    // is set at creation, with the umask out of the way for that one call (the run has one
-    // thread), so no other run ever finds the file closed to it by the umask; the owner and
-    // group can only follow. The descriptor is the file just made: nothing here follows a
-    // link.
-    const mode_t mode = lockMode();
-    const mode_t mask = ::umask(0);
-    const int file = ::openat(directory_.get(), kLockName, O_RDWR | O_CREAT | O_EXCL | kLockOpen, mode);
-    ::umask(mask);
-    struct stat made {};
-    if (file >= 0 && ::fstat(file, &made) == 0 && (made.st_uid != owner_ || made.st_gid != group_)) {
-        if (::fchown(file, owner_, group_) != 0 && made.st_gid != group_) {
-            // Held in a variable, as a fortified build's fchown must be: a cast to void does
-            // not quiet its unused-result warning.
-            [[maybe_unused]] const int ignored = ::fchown(file, static_cast<uid_t>(-1), group_);
-        }
-    }
-    return file;
-}
-
-mode_t OutputDirectory::lockMode() const {
-    mode_t mode = S_IRUSR | S_IWUSR;
-    if ((mode_ & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP)) {
-        mode |= S_IRGRP | S_IWGRP;
-    }
-    if ((mode_ & (S_IWOTH | S_IXOTH)) == (S_IWOTH | S_IXOTH)) {
-        mode |= S_IROTH | S_IWOTH;
-    }
-    return mode;
-}
-
-void OutputDirectory::removeLockFile() const {
-    // Only while the name is still this file.
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(lockFile_.get(), &held) == 0 &&
-        ::fstatat(directory_.get(), kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino) {
-        ::unlinkat(directory_.get(), kLockName, 0);
+        removeLockFile(state_.directory.get(), lockFile_.get());
     }
 }
 
@@ -306,50 +311,14 @@ std::uint64_t missionNumberAt(int directory, const dirent* entry) {
     return number;
 }
 
-}  // namespace
-
-void OutputDirectory::removeStaleTemporaries() {
-    DIR* const listing = listingOf(directory_.get());
-    if (listing == nullptr) {
-        return;
-    }
-    std::vector<std::string> stale;
-    std::vector<std::string> own;
-    std::vector<std::uint64_t> missions;
-    while (const dirent* entry = readdir(listing)) {
-        // Without the lock another run may be writing under the usual names, and its file is
-        // no leftover.
-        if (locked_ && isTemporaryName(entry->d_name)) {
-            stale.emplace_back(entry->d_name);
-        } else if (isOwnTemporaryName(entry->d_name)) {
-            own.emplace_back(entry->d_name);
-        } else if (const std::uint64_t number = missionNumberAt(directory_.get(), entry)) {
-            missions.push_back(number);
-        }
-    }
-    closedir(listing);
-    // Without the lock another run may be adding missions meanwhile: missionsAfter() looks
-    // again.
-    if (locked_) {
-        missionsFound_ = std::move(missions);
-    }
-    for (const std::string& name : stale) {
-        // unlinkat removes a link itself, never its target.
-        ::unlinkat(directory_.get(), name.c_str(), 0);
-    }
-    for (const std::string& name : own) {
-        removeUnheldTemporary(name.c_str());
-    }
-}
-
-void OutputDirectory::removeUnheldTemporary(const char* name) const {
+// Removes `name` in `directory`, a run's own temporary, if no process holds it locked.
+void removeUnheldTemporary(int directory, const char* name) {
     // The run writing under a name of its own holds the file locked from just after it made
     // it until it has renamed it (MissionFile), and checks after taking the lock that the
     // name is still its file: so a file this run can lock is a killed run's, or one that
     // has just been renamed away, and a live run whose file this run locked first moves to
     // another name. Only a regular file is opened, so that no device or FIFO is touched;
     // another user's is opened for reading, which a local file system locks.
-    const int directory = directory_.get();
     struct stat named {};
     if (::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) {
         return;
@@ -371,21 +340,58 @@ void OutputDirectory::removeUnheldTemporary(const char* name) const {
     }
 }
 
+}  // namespace
+
+void OutputDirectory::removeStaleTemporaries() {
+    DIR* const listing = listingOf(state_.directory.get());
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> stale;
+    std::vector<std::string> own;
+    std::vector<std::uint64_t> missions;
+    while (const dirent* entry = readdir(listing)) {
+        // Without the lock another run may be writing under the usual names, and its file is
+        // no leftover.
+        if (locked_ && isTemporaryName(entry->d_name)) {
+            stale.emplace_back(entry->d_name);
+        } else if (isOwnTemporaryName(entry->d_name)) {
+            own.emplace_back(entry->d_name);
+        } else if (const std::uint64_t number = missionNumberAt(state_.directory.get(), entry)) {
+            missions.push_back(number);
+        }
+    }
+    closedir(listing);
+    // Without the lock another run may be adding missions meanwhile: missionsAfter() looks
+    // again.
+    if (locked_) {
+        state_.missionsFound = std::move(missions);
+    }
+    for (const std::string& name : stale) {
+        // unlinkat removes a link itself, never its target.
+        ::unlinkat(state_.directory.get(), name.c_str(), 0);
+    }
+    for (const std::string& name : own) {
+        removeUnheldTemporary(state_.directory.get(), name.c_str());
+    }
+}
+
 std::vector<std::uint64_t> OutputDirectory::missionsAfter(std::uint64_t last) const {
     std::vector<std::uint64_t> numbers;
     // The run made no file past `last`: what the sweep found there is all there is, and a
     // second pass over thousands of missions is saved.
-    if (missionsFound_) {
-        std::ranges::copy_if(*missionsFound_, std::back_inserter(numbers), [&](std::uint64_t n) { return n > last; });
+    if (state_.missionsFound) {
+        std::ranges::copy_if(*state_.missionsFound, std::back_inserter(numbers),
+                             [&](std::uint64_t n) { return n > last; });
         std::ranges::sort(numbers);
         return numbers;
     }
-    DIR* const listing = listingOf(directory_.get());
+    DIR* const listing = listingOf(state_.directory.get());
     if (listing == nullptr) {
         return numbers;
     }
     while (const dirent* entry = readdir(listing)) {
-        const std::uint64_t number = missionNumberAt(directory_.get(), entry);
+        const std::uint64_t number = missionNumberAt(state_.directory.get(), entry);
         if (number > last) {
             numbers.push_back(number);
         }

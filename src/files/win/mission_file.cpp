@@ -81,9 +81,9 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     });
     if (file_.isOpen()) {
         const FileIdentity made = identityOf(file_.get());
-        volume_ = made.volume;
-        indexHigh_ = made.indexHigh;
-        indexLow_ = made.indexLow;
+        state_.volume = made.volume;
+        state_.indexHigh = made.indexHigh;
+        state_.indexLow = made.indexLow;
         interrupt::watch(temporary, file_.get());
         return {};
     }
@@ -133,7 +133,7 @@ std::error_code MissionFile::replaceFinal() {
     // target MoveFileExW would move) is never renamed, and the mission's name must be this
     // file after the rename. The moment between the look and the rename stays; see
     // docs/design.md.
-    const FileIdentity made{volume_, indexHigh_, indexLow_};
+    const FileIdentity made{state_.volume, state_.indexHigh, state_.indexLow};
     if (!namesFile(temporary.c_str(), made)) {
         return FileError::MissionSwapped;
     }
@@ -169,7 +169,7 @@ void MissionFile::removeTemporary() {
     // Only while the name is still this file: under Wine DeleteFileW on a link made on the
     // host deletes what it leads to.
     const std::filesystem::path temporary = directory_->pathOf(temporary_);
-    if (namesFile(temporary.c_str(), {volume_, indexHigh_, indexLow_})) {
+    if (namesFile(temporary.c_str(), {state_.volume, state_.indexHigh, state_.indexLow})) {
         DeleteFileW(temporary.c_str());
     }
 }
