@@ -288,27 +288,51 @@ OutputDirectory::~OutputDirectory() {
 
 namespace {
 
-// A listing of `directory` on a descriptor of its own, which closedir() closes; null where
-// it cannot be had.
-DIR* listingOf(int directory) {
+// An entry of a listing: its name, and whether it is a directory, which is asked of the entry
+// itself only where the listing gives no types, and only when wanted.
+class ListedEntry {
+public:
+    ListedEntry(int directory, const dirent& entry) : directory_(directory), entry_(entry) {}
+
+    const char* name() const { return entry_.d_name; }
+    bool isDirectory() const {
+        if (entry_.d_type != DT_UNKNOWN) {
+            return entry_.d_type == DT_DIR;
+        }
+        struct stat status {};
+        return ::fstatat(directory_, entry_.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+    }
+
+private:
+    int directory_;
+    const dirent& entry_;
+};
+
+// Calls `visit` with each ListedEntry of `directory`, listed on a descriptor of its own;
+// false, with none, where it cannot be listed.
+template <typename Visit>
+bool forEachEntry(int directory, Visit visit) {
     const int own = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* const listing = own >= 0 ? fdopendir(own) : nullptr;
-    if (listing == nullptr && own >= 0) {
-        ::close(own);
+    if (listing == nullptr) {
+        if (own >= 0) {
+            ::close(own);
+        }
+        return false;
     }
-    return listing;
+    while (const dirent* entry = readdir(listing)) {
+        visit(ListedEntry{directory, *entry});
+    }
+    // Closes the descriptor too.
+    closedir(listing);
+    return true;
 }
 
-// The number of the mission file `entry` in `directory` names, 0 if none: a directory at
-// the name is no mission. Where the listing gives no types, the entry itself is asked.
-std::uint64_t missionNumberAt(int directory, const dirent* entry) {
-    const std::uint64_t number = entry->d_type != DT_DIR ? missionNumberOf(entry->d_name) : 0;
-    struct stat status {};
-    if (number != 0 && entry->d_type == DT_UNKNOWN &&
-        ::fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode)) {
-        return 0;
-    }
-    return number;
+// The number of the mission file `entry` names, 0 if none: a directory at the name is no
+// mission.
+std::uint64_t missionNumberAt(const ListedEntry& entry) {
+    const std::uint64_t number = missionNumberOf(entry.name());
+    return number != 0 && !entry.isDirectory() ? number : 0;
 }
 
 // Removes `name` in `directory`, a run's own temporary, if no process holds it locked.
@@ -343,36 +367,32 @@ void removeUnheldTemporary(int directory, const char* name) {
 }  // namespace
 
 void OutputDirectory::removeStaleTemporaries() {
-    DIR* const listing = listingOf(state_.directory.get());
-    if (listing == nullptr) {
-        return;
-    }
+    const int directory = state_.directory.get();
     std::vector<std::string> stale;
     std::vector<std::string> own;
     std::vector<std::uint64_t> missions;
-    while (const dirent* entry = readdir(listing)) {
+    const bool listed = forEachEntry(directory, [&](const ListedEntry& entry) {
         // Without the lock another run may be writing under the usual names, and its file is
         // no leftover.
-        if (locked_ && isTemporaryName(entry->d_name)) {
-            stale.emplace_back(entry->d_name);
-        } else if (isOwnTemporaryName(entry->d_name)) {
-            own.emplace_back(entry->d_name);
-        } else if (const std::uint64_t number = missionNumberAt(state_.directory.get(), entry)) {
+        if (locked_ && isTemporaryName(entry.name())) {
+            stale.emplace_back(entry.name());
+        } else if (isOwnTemporaryName(entry.name())) {
+            own.emplace_back(entry.name());
+        } else if (const std::uint64_t number = missionNumberAt(entry)) {
             missions.push_back(number);
         }
-    }
-    closedir(listing);
+    });
     // Without the lock another run may be adding missions meanwhile: missionsAfter() looks
     // again.
-    if (locked_) {
+    if (locked_ && listed) {
         state_.missionsFound = std::move(missions);
     }
     for (const std::string& name : stale) {
         // unlinkat removes a link itself, never its target.
-        ::unlinkat(state_.directory.get(), name.c_str(), 0);
+        ::unlinkat(directory, name.c_str(), 0);
     }
     for (const std::string& name : own) {
-        removeUnheldTemporary(state_.directory.get(), name.c_str());
+        removeUnheldTemporary(directory, name.c_str());
     }
 }
 
@@ -383,20 +403,13 @@ std::vector<std::uint64_t> OutputDirectory::missionsAfter(std::uint64_t last) co
     if (state_.missionsFound) {
         std::ranges::copy_if(*state_.missionsFound, std::back_inserter(numbers),
                              [&](std::uint64_t n) { return n > last; });
-        std::ranges::sort(numbers);
-        return numbers;
+    } else {
+        forEachEntry(state_.directory.get(), [&](const ListedEntry& entry) {
+            if (const std::uint64_t number = missionNumberAt(entry); number > last) {
+                numbers.push_back(number);
+            }
+        });
     }
-    DIR* const listing = listingOf(state_.directory.get());
-    if (listing == nullptr) {
-        return numbers;
-    }
-    while (const dirent* entry = readdir(listing)) {
-        const std::uint64_t number = missionNumberAt(state_.directory.get(), entry);
-        if (number > last) {
-            numbers.push_back(number);
-        }
-    }
-    closedir(listing);
     std::ranges::sort(numbers);
     return numbers;
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <type_traits>
 
 #include "files/file_error.hpp"
 #include "files/temporary_name.hpp"
@@ -170,6 +169,29 @@ void removeEntry(const fs::path& directory, const fs::path& name) {
     }
 }
 
+// Calls `visit` with the name of each entry of `directory` (the empty path for the current
+// one) and whether it is a directory, which FindNextFileW brings with it; with none where it
+// cannot be listed. Mission names are ASCII: any other character comes as '\0', which makes
+// the name none of the tool's.
+template <typename Visit>
+void forEachEntry(const fs::path& directory, Visit visit) {
+    const fs::path pattern = (directory.empty() ? fs::path{"."} : directory) / "*";
+    WIN32_FIND_DATAW entry{};
+    const HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    std::string ascii;
+    do {
+        ascii.clear();
+        for (const wchar_t* c = entry.cFileName; *c != L'\0'; ++c) {
+            ascii += *c < 0x80 ? static_cast<char>(*c) : '\0';
+        }
+        visit(ascii, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileW(listing, &entry) != 0);
+    FindClose(listing);
+}
+
 }  // namespace
 
 std::error_code makeDirectory(const fs::path& path) {
@@ -308,47 +330,22 @@ void OutputDirectory::removeStaleTemporaries() {
     if (!locked_) {
         return;
     }
-    const auto isStale = [](const fs::path::string_type& native) {
-        // Compared as ASCII: no other name can be one of the tool's.
-        std::string ascii;
-        for (const auto c : native) {
-            const auto code = static_cast<std::make_unsigned_t<fs::path::value_type>>(c);
-            ascii += code < 0x80 ? static_cast<char>(code) : '\0';
-        }
-        return isTemporaryName(ascii);
-    };
-    std::error_code ec;
-    for (fs::directory_iterator it(path_.empty() ? fs::path{"."} : path_, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const fs::path name = it->path().filename();
-        if (isStale(name.native())) {
+    forEachEntry(path_, [&](const std::string& name, bool) {
+        // Only ASCII names are the tool's, and stand for themselves.
+        if (isTemporaryName(name)) {
             removeEntry(path_, name);
         }
-    }
+    });
 }
 
 std::vector<std::uint64_t> OutputDirectory::missionsAfter(std::uint64_t last) const {
     std::vector<std::uint64_t> numbers;
-    // FindNextFileW brings each entry's attributes, as the library's iterator does not.
-    const fs::path pattern = (path_.empty() ? fs::path{"."} : path_) / "*";
-    WIN32_FIND_DATAW entry{};
-    const HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
-    if (listing == INVALID_HANDLE_VALUE) {
-        return numbers;
-    }
-    do {
-        // Mission names are ASCII: any other character makes the name none of them.
-        std::string ascii;
-        for (const wchar_t* c = entry.cFileName; *c != L'\0'; ++c) {
-            ascii += *c < 0x80 ? static_cast<char>(*c) : '\0';
-        }
-        const std::uint64_t number =
-            (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? missionNumberOf(ascii) : 0;
+    forEachEntry(path_, [&](const std::string& name, bool directory) {
+        const std::uint64_t number = !directory ? missionNumberOf(name) : 0;
         if (number > last) {
             numbers.push_back(number);
         }
-    } while (FindNextFileW(listing, &entry) != 0);
-    FindClose(listing);
+    });
     std::ranges::sort(numbers);
     return numbers;
 }
