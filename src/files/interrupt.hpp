@@ -1,8 +1,6 @@
 // The tool's signal policy, and an interrupted run that removes its unfinished mission file.
 #pragma once
 
-#include <filesystem>
-
 namespace tavrelin::interrupt {
 
 // Set once, first thing. Every signal that would end the process, SIGINT, SIGTERM, SIGHUP,
@@ -13,25 +11,9 @@ namespace tavrelin::interrupt {
 // the run, and SIGXFSZ too: a file-size limit shows as a write that fails.
 void install();
 
-// The file to remove if the run is interrupted now, and the end of that watch. The name is
-// copied here, outside the handler, which may only make async-signal-safe calls. On POSIX
-// it is a name in the open directory `directory`, watched again with `held`, a descriptor
-// of the file, once it has been made; on Windows a path, watched once the file is made,
-// with its handle `held`. The handler removes the name only while it is still that file.
-#ifdef _WIN32
-void watch(const std::filesystem::path& path, void* held);
-#else
-void watch(int directory, const char* name, int held = -1);
-#endif
+// The end of the watch on the file to remove if the run is interrupted now, which each
+// platform begins in its own words: interrupt_watch.hpp in files/posix/ and files/win/.
 void unwatch();
-
-#ifndef _WIN32
-// The directory's lock file, `name` in the open directory `directory`, removed as well if
-// the run is interrupted while it holds the lock; `name` must last. On Windows the lock file
-// goes with the process.
-void watchLock(int directory, const char* name);
-void unwatchLock();
-#endif
 
 // Keeps the control handler out while it lives: held around creating, renaming and removing
 // the watched file. Windows runs its console control handler on a thread of its own, which

@@ -4,13 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "files/platform/process_id.hpp"
 #include "split/mission_splitter.hpp"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace tavrelin {
 namespace {
@@ -25,12 +20,7 @@ std::string temporaryName(const std::string& mission) {
 
 std::string ownTemporaryName(const std::string& mission) {
     static std::uint64_t count = 0;
-#ifdef _WIN32
-    const unsigned long process = GetCurrentProcessId();
-#else
-    const long process = ::getpid();
-#endif
-    return "." + mission + "." + std::to_string(process) + "." + std::to_string(++count) + std::string(kSuffix);
+    return "." + mission + "." + std::to_string(processId()) + "." + std::to_string(++count) + std::string(kSuffix);
 }
 
 bool isTemporaryName(std::string_view entry) {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "files/posix/interrupt_watch.hpp"
 #include "files/posix/same_file.hpp"
 
 namespace tavrelin::interrupt {

@@ -16,6 +16,7 @@
 
 #include "files/file_error.hpp"
 #include "files/interrupt.hpp"
+#include "files/posix/interrupt_watch.hpp"
 #include "files/posix/same_file.hpp"
 
 namespace tavrelin {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "files/interrupt.hpp"
+#include "files/posix/interrupt_watch.hpp"
 #include "files/temporary_name.hpp"
 #include "split/mission_splitter.hpp"
 

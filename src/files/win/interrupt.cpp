@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "files/win/interrupt_watch.hpp"
 #include "files/win/same_file.hpp"
 
 namespace tavrelin::interrupt {

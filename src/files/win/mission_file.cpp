@@ -7,6 +7,7 @@
 
 #include "files/file_error.hpp"
 #include "files/interrupt.hpp"
+#include "files/win/interrupt_watch.hpp"
 #include "files/win/retry_while_held.hpp"
 #include "files/win/same_file.hpp"
 
