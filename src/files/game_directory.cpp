@@ -58,10 +58,12 @@ constexpr Words kWords[] = {
     {FileError::InputLinksToNothing, "{} is a link to something that does not exist"},
     {FileError::LockHasOtherNames,
      "{} is a hard link to another file, so it cannot keep runs apart: delete it (the file keeps its other names)"},
-    {FileError::MissionSwapped, "{} was swapped for something else while it was written, so it was not put in place: "
-                                "another program or user changes files in that " TAVRELIN_FOLDER},
-    {FileError::LinkAtMission, "{} is a link made outside Windows, which Wine cannot replace without changing what it "
-                               "leads to: remove the link itself outside Wine, with rm, and run this tool again"},
+    {FileError::MissionSwapped,
+     "{} was swapped for something else while it was written, so it was not put in place: "
+     "another program or user changes files in that " TAVRELIN_FOLDER},
+    {FileError::LinkAtMission,
+     "{} is a link made outside Windows, which Wine cannot replace without changing what it "
+     "leads to: remove the link itself outside Wine, with rm, and run this tool again"},
 };
 
 // The path as every line shows it, quoted so that a name with control characters in it can
