@@ -4,12 +4,15 @@
 
 # One message of packaging/messages.cmake, kept in global properties in the order given.
 function(tavrelin_message id)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "STREAM;STATUS;AFTER;MEANING;README" "TEXT;PARTS;CASE")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "STREAM;STATUS;AFTER;MEANING;README" "TEXT;PARTS;CASE;WORDS")
     if(NOT arg_STREAM MATCHES "^(output|error)$" OR NOT arg_TEXT OR NOT arg_MEANING)
         message(FATAL_ERROR "packaging/messages.cmake: ${id} needs STREAM output|error, TEXT and MEANING")
     endif()
-    set_property(GLOBAL APPEND PROPERTY TAVRELIN_MESSAGE_IDS ${id})
-    foreach(field STREAM STATUS AFTER MEANING README TEXT PARTS CASE)
+    get_property(ids GLOBAL PROPERTY TAVRELIN_MESSAGE_IDS)
+    if(NOT id IN_LIST ids)
+        set_property(GLOBAL APPEND PROPERTY TAVRELIN_MESSAGE_IDS ${id})
+    endif()
+    foreach(field STREAM STATUS AFTER MEANING README TEXT PARTS CASE WORDS)
         set_property(GLOBAL PROPERTY TAVRELIN_MESSAGE_${id}_${field} "${arg_${field}}")
     endforeach()
 endfunction()
@@ -246,4 +249,244 @@ function(tavrelin_messages_readme out)
     endforeach()
     string(CONFIGURE "${TAVRELIN_MESSAGES_CLOSING}" closing @ONLY)
     set(${out} "${text}${unattached}${closing}\n" PARENT_SCOPE)
+endfunction()
+
+# The languages of packaging/words.cmake, in the order of src/run/words.hpp's Language, and the
+# plural forms each one's whole numbers take.
+set(TAVRELIN_LANGUAGES EN DE FR ES PL RU)
+set(TAVRELIN_PLURAL_FORMS ONE FEW MANY OTHER)
+set(TAVRELIN_FORMS_EN ONE OTHER)
+set(TAVRELIN_FORMS_DE ONE OTHER)
+set(TAVRELIN_FORMS_FR ONE MANY OTHER)
+set(TAVRELIN_FORMS_ES ONE MANY OTHER)
+set(TAVRELIN_FORMS_PL ONE FEW MANY)
+set(TAVRELIN_FORMS_RU ONE FEW MANY)
+get_filename_component(TAVRELIN_WORDS_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../packaging/words.cmake ABSOLUTE)
+
+# One entry of packaging/words.cmake, each text kept as TAVRELIN_WORDS_<id>_<language>_<form>
+# (an uncounted one as OTHER) and the forms each language gave as TAVRELIN_WORDS_<id>_<language>.
+# The texts are read one argument at a time, never as a list, so a ";" in one stays. Problems
+# are kept for tavrelin_words_check(), which names them all at once.
+function(tavrelin_words id)
+    set(counted FALSE)
+    set(first 1)
+    if(ARGC GREATER 1 AND "${ARGV1}" STREQUAL "COUNT")
+        set(counted TRUE)
+        set(first 2)
+    endif()
+    get_property(ids GLOBAL PROPERTY TAVRELIN_WORD_IDS)
+    if(NOT id IN_LIST ids)
+        set_property(GLOBAL APPEND PROPERTY TAVRELIN_WORD_IDS ${id})
+    endif()
+    set_property(GLOBAL PROPERTY TAVRELIN_WORDS_${id}_COUNT ${counted})
+    foreach(language IN LISTS TAVRELIN_LANGUAGES)
+        set(given_${language} FALSE)
+        set(forms_${language} "")
+        foreach(form IN LISTS TAVRELIN_PLURAL_FORMS)
+            set_property(GLOBAL PROPERTY TAVRELIN_WORDS_${id}_${language}_${form} "")
+        endforeach()
+    endforeach()
+    set(language "")
+    set(form "")
+    math(EXPR last "${ARGC} - 1")
+    foreach(index RANGE ${first} ${last})
+        set(arg "${ARGV${index}}")
+        if(form STREQUAL "" AND arg IN_LIST TAVRELIN_LANGUAGES)
+            set(language ${arg})
+            set(given_${language} TRUE)
+        elseif(language STREQUAL "")
+            set_property(GLOBAL APPEND PROPERTY TAVRELIN_WORDS_PROBLEMS "${id}: a text before any language")
+        elseif(counted AND form STREQUAL "")
+            if(arg IN_LIST TAVRELIN_PLURAL_FORMS)
+                set(form ${arg})
+            else()
+                set_property(GLOBAL APPEND PROPERTY TAVRELIN_WORDS_PROBLEMS
+                    "${id}: ${language} has a text where a form (ONE, FEW, MANY, OTHER) goes")
+            endif()
+        else()
+            if(NOT counted)
+                set(form OTHER)
+            endif()
+            if(form IN_LIST forms_${language})
+                set_property(GLOBAL APPEND PROPERTY TAVRELIN_WORDS_PROBLEMS "${id}: ${language} has two ${form} texts")
+            endif()
+            list(APPEND forms_${language} ${form})
+            set_property(GLOBAL PROPERTY TAVRELIN_WORDS_${id}_${language}_${form} "${arg}")
+            set(form "")
+        endif()
+    endforeach()
+    foreach(language IN LISTS TAVRELIN_LANGUAGES)
+        set_property(GLOBAL PROPERTY TAVRELIN_WORDS_${id}_${language} "${forms_${language}}")
+        if(NOT given_${language})
+            set_property(GLOBAL APPEND PROPERTY TAVRELIN_WORDS_PROBLEMS "${id}: no ${language}")
+        endif()
+    endforeach()
+endfunction()
+
+# `id`'s text in `language` and plural `form` ("" for a form it has not; an uncounted text is
+# OTHER).
+function(tavrelin_words_text out id language form)
+    get_property(text GLOBAL PROPERTY TAVRELIN_WORDS_${id}_${language}_${form})
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The {parts} of `text`, sorted, as a list.
+function(_tavrelin_parts out text)
+    string(REGEX MATCHALL "{[a-z_]+}" parts "${text}")
+    list(REMOVE_DUPLICATES parts)
+    list(SORT parts)
+    set(${out} "${parts}" PARENT_SCOPE)
+endfunction()
+
+# Every problem of packaging/words.cmake and of the WORDS of packaging/messages.cmake's lines on
+# standard error, as a list: a language or a form missing, an empty text, a {part} that one
+# language has and English not (or the other way), a WORDS name with no entry, and, with
+# `all_messages` (every platform's messages included, as in script mode), an entry no message
+# names.
+function(tavrelin_words_check out all_messages)
+    get_property(problems GLOBAL PROPERTY TAVRELIN_WORDS_PROBLEMS)
+    get_property(ids GLOBAL PROPERTY TAVRELIN_WORD_IDS)
+    foreach(id IN LISTS ids)
+        get_property(counted GLOBAL PROPERTY TAVRELIN_WORDS_${id}_COUNT)
+        set(wanted "")
+        foreach(form IN LISTS TAVRELIN_PLURAL_FORMS)
+            tavrelin_words_text(text ${id} EN ${form})
+            _tavrelin_parts(parts "${text}")
+            list(APPEND wanted ${parts})
+        endforeach()
+        list(REMOVE_DUPLICATES wanted)
+        list(SORT wanted)
+        foreach(language IN LISTS TAVRELIN_LANGUAGES)
+            get_property(forms GLOBAL PROPERTY TAVRELIN_WORDS_${id}_${language})
+            if("${id}: no ${language}" IN_LIST problems)
+                continue()
+            endif()
+            if(NOT counted)
+                set(needed OTHER)
+            else()
+                set(needed ${TAVRELIN_FORMS_${language}})
+                foreach(form IN LISTS forms)
+                    if(NOT form IN_LIST needed)
+                        list(APPEND problems "${id}: ${language} has no ${form} form in its whole numbers")
+                    endif()
+                endforeach()
+            endif()
+            foreach(form IN LISTS needed)
+                tavrelin_words_text(text ${id} ${language} ${form})
+                if(NOT form IN_LIST forms)
+                    if(counted)
+                        list(APPEND problems "${id}: ${language} lacks its ${form} form")
+                    endif()
+                    continue()
+                endif()
+                if(text STREQUAL "")
+                    list(APPEND problems "${id}: ${language} is empty")
+                    continue()
+                endif()
+                _tavrelin_parts(parts "${text}")
+                if(NOT parts STREQUAL wanted)
+                    list(JOIN parts " " has)
+                    list(JOIN wanted " " has_english)
+                    list(APPEND problems "${id}: ${language} ${form} has the parts \"${has}\", English \"${has_english}\"")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+    get_property(messages GLOBAL PROPERTY TAVRELIN_MESSAGE_IDS)
+    set(named "")
+    foreach(message IN LISTS messages)
+        _tavrelin_field(stream ${message} STREAM)
+        _tavrelin_field(words ${message} WORDS)
+        if(stream STREQUAL "error" AND words STREQUAL "")
+            list(APPEND problems "${message}: a line on standard error needs its WORDS in packaging/words.cmake")
+        endif()
+        foreach(word IN LISTS words)
+            if(NOT word IN_LIST ids)
+                list(APPEND problems "${message}: its WORDS ${word} is not in packaging/words.cmake")
+            endif()
+            list(APPEND named ${word})
+        endforeach()
+    endforeach()
+    if(all_messages)
+        foreach(id IN LISTS ids)
+            if(NOT id IN_LIST named)
+                list(APPEND problems "${id}: no message of packaging/messages.cmake names it in its WORDS")
+            endif()
+        endforeach()
+    endif()
+    set(${out} "${problems}" PARENT_SCOPE)
+endfunction()
+
+# Fails, naming every problem, unless packaging/words.cmake is whole.
+function(tavrelin_words_require all_messages)
+    tavrelin_words_check(problems ${all_messages})
+    if(problems)
+        list(JOIN problems "\n  " shown)
+        message(FATAL_ERROR "packaging/words.cmake is not whole:\n  ${shown}")
+    endif()
+endfunction()
+
+# `text` as a C++ string literal's inside.
+function(_tavrelin_cxx out text)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The header src/run/words.cpp includes: an enum of the entries, and their texts by entry,
+# language and plural form. Written only when it changes, so an edit elsewhere in
+# packaging/messages.cmake rebuilds nothing.
+function(tavrelin_words_header file)
+    tavrelin_words_require(FALSE)
+    get_property(ids GLOBAL PROPERTY TAVRELIN_WORD_IDS)
+    list(LENGTH ids count)
+    set(names "")
+    set(table "")
+    foreach(id IN LISTS ids)
+        # no_mission as NoMission, as the tree names enumerators.
+        string(REGEX MATCHALL "[a-z0-9]+" pieces "${id}")
+        set(name "")
+        foreach(piece IN LISTS pieces)
+            string(SUBSTRING "${piece}" 0 1 first)
+            string(TOUPPER "${first}" first)
+            string(SUBSTRING "${piece}" 1 -1 rest)
+            string(APPEND name "${first}${rest}")
+        endforeach()
+        string(APPEND names "    ${name},\n")
+        string(APPEND table "    // ${id}\n    {{\n")
+        foreach(language IN LISTS TAVRELIN_LANGUAGES)
+            set(shown "")
+            foreach(form IN LISTS TAVRELIN_PLURAL_FORMS)
+                tavrelin_words_text(text ${id} ${language} ${form})
+                _tavrelin_cxx(text "${text}")
+                string(APPEND shown ", \"${text}\"")
+            endforeach()
+            string(SUBSTRING "${shown}" 2 -1 shown)
+            string(APPEND table "        {{${shown}}},\n")
+        endforeach()
+        string(APPEND table "    }},\n")
+    endforeach()
+    set(text "// Made from packaging/words.cmake at configure time: edit that, not this.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace tavrelin {
+
+// An entry of packaging/words.cmake.
+enum class Word {
+${names}};
+
+inline constexpr std::size_t kWordCount = ${count};
+
+// Each entry's texts, by language (Language's order) and plural form (Plural's order): \"\" for
+// a form the language has not; an entry without a count has its text as the Other form.
+inline constexpr std::array<std::array<std::array<std::string_view, 4>, 6>, kWordCount> kWords{{
+${table}}};
+
+}  // namespace tavrelin
+")
+    file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
 endfunction()

@@ -5,7 +5,7 @@
 # tool and holds it to these texts.
 #
 # tavrelin_message(ID STREAM output|error TEXT line... [PARTS part...] [STATUS n] [AFTER id]
-#                  [CASE case...] MEANING text [README text])
+#                  [CASE case...] [WORDS entry...] MEANING text [README text])
 # - TEXT: the line as the tool writes it, without its line end; {...} is a part that varies
 #   (a file, a directory, the system's reason), shown by the example inside the braces;
 #   @TAVRELIN_...@ outside braces are the platform's fixed words below.
@@ -16,10 +16,15 @@
 # - CASE: the runs of the `messages_printed` test that must write it (tools/messages.cmake);
 #   a line on standard error that no message of its run names fails there. Every message
 #   of the platform names one.
+# - WORDS: for a line on standard error, which it must have: the entries of words.cmake its
+#   lines are made of, in every language the tool speaks. TEXT is the English as the docs
+#   show it.
 # - MEANING: for docs/reference.md and the manual page; `code` is set as code.
 # - README: the players' words in the read-mes, as wrapped there; @TAVRELIN_...@ are the
 #   platform's words below. A line on standard error is shown after them.
 # Output messages come in the order the read-mes and the tables list them.
+
+include(${CMAKE_CURRENT_LIST_DIR}/words.cmake)
 
 tavrelin_message(done STREAM output
     TEXT "Extracting in progress... Done!"
@@ -34,6 +39,7 @@ tavrelin_message(written STREAM error AFTER done
     PARTS count path
     STATUS 0
     CASE written
+    WORDS written
     MEANING "After `Done!`, on a terminal or in the console window only (nothing new into a pipe or a file): how many missions were written, and the folder's full path, on a line of its own where both do not fit 80 columns."
     README [[
 @TAVRELIN_ON_SCREEN@, a line below says how many, and where:]])
@@ -43,6 +49,7 @@ tavrelin_message(no_mission STREAM error AFTER done
     PARTS input
     STATUS 0
     CASE empty
+    WORDS no_mission
     MEANING "After `Done!`: the file holds no mission, so no mission file was written."
     README [[
 If the file holds no mission at all, a line below says why no mission
@@ -54,6 +61,7 @@ tavrelin_message(others STREAM error AFTER done
     PARTS missions count input missions_list
     STATUS 0
     CASE others
+    WORDS others_kept others_stay names_run names_last names_gaps
     MEANING "After `Done!`: mission files past the last one written, from an earlier run on a longer `scenario.res` (before a patch or a mod) or your own, are kept as they are. The second line names them by runs of numbers (`almap03.alm to almap05.alm, almap07.alm and almap100.alm`) while they fit a line, else the first and the last `with gaps`. A folder too long for the first line stands on a line of its own after `tavrelin: 106 missions not from this scenario.res stay in`."
     README [[
 Mission files in MISSIONS past the last one written, from an earlier run
@@ -75,6 +83,7 @@ tavrelin_message(no_scenario STREAM error AFTER input_missing
     PARTS path
     STATUS 1
     CASE nothing
+    WORDS no_scenario run_from_game
     MEANING "It was started somewhere else (in Downloads, say): it names where it looked."
     README [[
 A line below names the directory it looked in:]])
@@ -85,6 +94,7 @@ tavrelin_message(inside_zip STREAM error AFTER input_missing
     PARTS path
     STATUS 1
     CASE zip
+    WORDS no_scenario inside_zip
     MEANING "The second line, in place of the second line above, when a folder of the path it looked in ends in `.zip`, as when Explorer opens the ZIP and runs the tool from `...\\Temp\\Temp1_tavrelin-VERSION-windows-x86.zip`."
     README [[
 and, when that is inside a ZIP that was opened as a folder, not unpacked,
@@ -95,6 +105,7 @@ tavrelin_message(scenario_refused STREAM error AFTER input_missing
     PARTS input reason
     STATUS 1
     CASE refused
+    WORDS reason
     MEANING "`scenario.res` is there but cannot be opened, and why."
     README [[
 or, if the file is there but cannot be opened, why:]])
@@ -104,6 +115,9 @@ tavrelin_message(scenario_not_a_file STREAM error AFTER input_missing
     PARTS input not_a_file
     STATUS 1
     CASE fifo
+    WORDS input_is_folder input_is_directory input_is_fifo input_is_socket input_is_device
+        input_is_other links_to_folder links_to_directory links_to_fifo links_to_socket links_to_device
+        links_to_other links_to_nothing
     MEANING "What stands at the name instead of a file: a directory (a folder on Windows), a FIFO, a socket, a device, a link to one of them (`... is a link to a device, not to a file`), or a link to nothing (`... is a link to something that does not exist`)."
     README [[
 or what stands there instead of a file:]])
@@ -114,6 +128,7 @@ if(NOT WIN32)
         TEXT "tavrelin: the directory this tool was started in has been deleted: run it from the game's directory, the one with scenario.res"
         STATUS 1
         CASE gone
+        WORDS directory_gone
         MEANING "Its current directory was removed before it looked."
         README [[
 A directory that was deleted after Tavrelin was started in it is said to
@@ -146,6 +161,7 @@ tavrelin_message(missions_refused STREAM error AFTER destination_failed
     PARTS reason
     STATUS 1
     CASE read_only
+    WORDS reason
     MEANING "No file can be made in `MISSIONS`, or `MISSIONS` cannot be made (a read-only copy of the game, a full disk, a folder this user may not write): said once, and never naming the hidden file it could not make; before another failure's line when `MISSIONS` could not be made and the missions then fail for another reason."
     README [[
 Where no file can be made at all (a read-only copy of the game, a full
@@ -155,6 +171,7 @@ tavrelin_message(read_only_folder STREAM error AFTER destination_failed
     TEXT "tavrelin: no file can be written here: copy the game's @TAVRELIN_FOLDER@ @TAVRELIN_COPY_TO@, and run this tool in the copy"
     STATUS 1
     CASE read_only
+    WORDS read_only_folder read_only_directory
     MEANING "After the line above, when the disk or the folder takes no file because it is read-only or not this user's to write (a read-only USB stick or disc, a share), not because it is full: nothing done in that folder mends it, a copy of the game in one of the user's own does."
     README [[
 and when that is because the disk or folder is read-only or not yours
@@ -167,6 +184,7 @@ if(WIN32 OR TAVRELIN_MESSAGES_ALL)
         TEXT "tavrelin: Windows lets no program write in {C:\\Program Files\\Turvin}: copy that folder to one of your own, such as C:\\Games, and run this tool in the copy"
         PARTS path
         STATUS 1
+        WORDS program_files
         MEANING "On Windows, the game is under `C:\\Program Files` or `C:\\Program Files (x86)`."
         README [[
 A game under C:\Program Files or C:\Program Files (x86) gets a line that
@@ -178,6 +196,7 @@ tavrelin_message(read_only_mission STREAM error AFTER destination_failed
     PARTS mission read_only_fix
     STATUS 1
     CASE read_only_mission
+    WORDS read_only_box read_only_chmod
     MEANING "A mission file the user made read-only, kept as it is; on Windows the line says to clear the Read-only box in its Properties."
     README [[
 A read-only mission file is kept, and the line says how to make it
@@ -188,6 +207,7 @@ tavrelin_message(directory_at_mission STREAM error AFTER destination_failed
     PARTS mission
     STATUS 1
     CASE directory
+    WORDS folder_at_mission directory_at_mission
     MEANING "A directory (a folder on Windows) stands at a mission's name."
     README [[
 A @TAVRELIN_FOLDER@ that stands at a mission's name is named as what it is:]])
@@ -198,6 +218,7 @@ if(WIN32 OR TAVRELIN_MESSAGES_ALL)
         TEXT "tavrelin: {MISSIONS\\almap01.alm} is a link made outside Windows, which Wine cannot replace without changing what it leads to: remove the link itself outside Wine, with rm, and run this tool again"
         PARTS mission
         STATUS 1
+        WORDS link_at_mission
         MEANING "Under Wine, a link made on the host stands at a mission's name and leads to a folder, a device or a read-only file: Wine would refuse to replace it, or delete or move what it leads to, so it is left as it is (on Linux the tool replaces the link itself)."
         README [[
 Under Wine, a link made outside Windows at a mission's name that leads
@@ -210,6 +231,7 @@ tavrelin_message(mission_swapped STREAM error AFTER destination_failed
     PARTS mission
     STATUS 1
     CASE swapped
+    WORDS swapped_in_folder swapped_in_directory
     MEANING "The unfinished mission file was replaced by something else (a link, another file) while it was written, by another program or another user who may write in the folder; nothing it led to was moved or deleted, and the run stopped there."
     README [[
 When something else was put in place of the unfinished mission file while
@@ -222,6 +244,7 @@ tavrelin_message(reason STREAM error
     PARTS file reason
     STATUS 1
     CASE unreadable
+    WORDS reason
     MEANING "Why a read or a mission file failed: the file and the system's reason (on Windows in Windows' words, above \"Press any key\"). The file is `MISSIONS/.tavrelin.lock` when the file system failed the lock with an error of its own. A read that fails as the mission before it is completed, and that mission failing too, give a line each, the read first."
     README [[
 The last two are followed by a line that names the file and gives the
@@ -230,6 +253,7 @@ reason, such as]])
 tavrelin_message(waiting STREAM error
     TEXT "tavrelin: waiting for another run in MISSIONS"
     CASE waiting
+    WORDS waiting
     MEANING "Another run is writing there; this one has waited a second and goes on waiting."
     README [[
 A second run started in the same place while the first is still working
@@ -242,6 +266,7 @@ if(NOT WIN32)
              "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
         PARTS lock reason missions
         CASE lock_refused
+        WORDS reason not_kept_apart
         MEANING "Linux: the lock file is another user's, one you may not open (an older Tavrelin made it under umask 077); this run does not wait for that user's runs, nor they for it, and each mission is still written whole. Remove the file when no run is going."
         README [[
 When the lock file is another user's and you may not open it (an older
@@ -253,6 +278,7 @@ Remove the file when no run is going. It says:]])
              "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
         PARTS lock missions
         CASE lock_slipping
+        WORDS lock_slipping not_kept_apart
         MEANING "Linux: the file system never shows the file that was locked at its name (tried for about a second); the run goes on as where there are no locks."
         README [[
 When the file system never shows the lock file that was locked at its
@@ -266,6 +292,7 @@ if(WIN32 OR TAVRELIN_MESSAGES_ALL)
         TEXT "tavrelin: {MISSIONS\\.tavrelin.lock} is a hard link to another file, so it cannot keep runs apart: delete it (the file keeps its other names)"
              "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
         PARTS lock missions
+        WORDS lock_linked
         MEANING "Windows: the lock file has another name too (a hard link made to it, or from it to another file, `scenario.res` even); this run neither waits on it nor changes it, and each mission is still written whole. Delete the lock file when no run is going."
         README [[
 When the lock file is also another file under another name (a hard

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "run/words.hpp"
+
 namespace tavrelin {
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, as coreutils does, so
@@ -37,6 +39,12 @@ public:
     // own or a shell's), rather than a pipe or a file.
     bool errorsOnScreen() const { return errorsOnScreen_; }
 
+    // The language of the lines on standard error: the system's (the user's UI language on
+    // Windows, the locale's variables elsewhere) where standard error can show its letters,
+    // else English: a Windows console window shows every language; a pipe or a file on
+    // Windows one that its code page holds; a POSIX system one under a UTF-8 locale.
+    Language language() const { return language_; }
+
     // On Windows, when the console window was opened for this run alone (a double-click in
     // Explorer) and standard input is that console, asks for a key and waits for it, so the
     // window does not vanish with the last message. Does nothing anywhere else.
@@ -59,6 +67,7 @@ private:
     bool sharedWithErrors_ = false;
     bool midLine_ = false;
     bool errorsOnScreen_ = false;
+    Language language_ = Language::English;
     // Whether the console window was opened for this run alone, decided at the start, while
     // no other program can have joined it. Only Windows opens one for a program.
     bool ownWindow_ = false;

@@ -8,7 +8,7 @@ int main() {
     tavrelin::openClosedStandardStreams();
     tavrelin::interrupt::install();
     tavrelin::Console console;
-    tavrelin::ExtractionRun run([&console](std::string_view text) { console.write(text); });
+    tavrelin::ExtractionRun run([&console](std::string_view text) { console.write(text); }, console.language());
     const tavrelin::Outcome outcome = tavrelin::runInGameDirectory(
         run, [&console](std::string_view text) { console.complain(text); }, console.errorsOnScreen());
     console.holdOwnWindow();

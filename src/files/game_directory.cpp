@@ -13,57 +13,46 @@
 #include "files/output_directory.hpp"
 #include "files/scenario_file.hpp"
 #include "run/quoted_path.hpp"
+#include "run/words.hpp"
 
 namespace tavrelin {
 namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-#define TAVRELIN_FOLDER "folder"
-#else
-#define TAVRELIN_FOLDER "directory"
-#endif
-
-// What the file layer found out for itself about a file, said as the player needs it: "{}"
-// is the file's name. InsideZip and DirectoryGone have lines of their own.
-struct Words {
+// What the file layer found out for itself about a file, said as the player needs it: the
+// entry of packaging/words.cmake, whose {file} is the file's name. A folder as Windows names
+// it, a directory elsewhere. InsideZip and DirectoryGone have lines of their own.
+struct Said {
     FileError error;
-    std::string_view words;
+    Word word;
 };
-constexpr Words kWords[] = {
-    {FileError::UnderProgramFiles,
-     "Windows lets no program write in {}: copy that folder to one of your own, such as C:\\Games, and run this "
-     "tool in the copy"},
+constexpr Said kSaid[] = {
+    {FileError::UnderProgramFiles, Word::ProgramFiles},
 #ifdef _WIN32
-    {FileError::ReadOnlyMission,
-     "{} is read-only, so it was kept: to have it replaced, clear the Read-only box in its Properties and run this "
-     "tool again"},
+    {FileError::ReadOnlyMission, Word::ReadOnlyBox},
+    {FileError::DirectoryAtMission, Word::FolderAtMission},
+    {FileError::InputIsDirectory, Word::InputIsFolder},
+    {FileError::InputLinksToDirectory, Word::LinksToFolder},
+    {FileError::MissionSwapped, Word::SwappedInFolder},
 #else
-    {FileError::ReadOnlyMission,
-     "{} is read-only, so it was kept: to have it replaced, make it writable (chmod u+w {}) and run this tool again"},
+    {FileError::ReadOnlyMission, Word::ReadOnlyChmod},
+    {FileError::DirectoryAtMission, Word::DirectoryAtMission},
+    {FileError::InputIsDirectory, Word::InputIsDirectory},
+    {FileError::InputLinksToDirectory, Word::LinksToDirectory},
+    {FileError::MissionSwapped, Word::SwappedInDirectory},
 #endif
-    {FileError::DirectoryAtMission,
-     "{} is a " TAVRELIN_FOLDER ", not a mission file: move it away or rename it, and run this tool again"},
-    {FileError::InputIsDirectory, "{} is a " TAVRELIN_FOLDER ", not a file"},
-    {FileError::InputIsFifo, "{} is a FIFO (a named pipe), not a file"},
-    {FileError::InputIsSocket, "{} is a socket, not a file"},
-    {FileError::InputIsDevice, "{} is a device, not a file"},
-    {FileError::InputIsOther, "{} is not a file"},
-    {FileError::InputLinksToDirectory, "{} is a link to a " TAVRELIN_FOLDER ", not to a file"},
-    {FileError::InputLinksToFifo, "{} is a link to a FIFO (a named pipe), not to a file"},
-    {FileError::InputLinksToSocket, "{} is a link to a socket, not to a file"},
-    {FileError::InputLinksToDevice, "{} is a link to a device, not to a file"},
-    {FileError::InputLinksToOther, "{} is a link to something that is not a file"},
-    {FileError::InputLinksToNothing, "{} is a link to something that does not exist"},
-    {FileError::LockHasOtherNames,
-     "{} is a hard link to another file, so it cannot keep runs apart: delete it (the file keeps its other names)"},
-    {FileError::MissionSwapped,
-     "{} was swapped for something else while it was written, so it was not put in place: "
-     "another program or user changes files in that " TAVRELIN_FOLDER},
-    {FileError::LinkAtMission,
-     "{} is a link made outside Windows, which Wine cannot replace without changing what it "
-     "leads to: remove the link itself outside Wine, with rm, and run this tool again"},
+    {FileError::InputIsFifo, Word::InputIsFifo},
+    {FileError::InputIsSocket, Word::InputIsSocket},
+    {FileError::InputIsDevice, Word::InputIsDevice},
+    {FileError::InputIsOther, Word::InputIsOther},
+    {FileError::InputLinksToFifo, Word::LinksToFifo},
+    {FileError::InputLinksToSocket, Word::LinksToSocket},
+    {FileError::InputLinksToDevice, Word::LinksToDevice},
+    {FileError::InputLinksToOther, Word::LinksToOther},
+    {FileError::InputLinksToNothing, Word::LinksToNothing},
+    {FileError::LockHasOtherNames, Word::LockLinked},
+    {FileError::LinkAtMission, Word::LinkAtMission},
 };
 
 // The path as every line shows it, quoted so that a name with control characters in it can
@@ -85,39 +74,26 @@ fs::path gameDirectory() {
     return fs::current_path(unknown);
 }
 
-// Its words in kWords with `name` put in; the category's words for one that has none there.
-std::string whatIsWrong(const std::string& name, FileError error) {
-    const auto* const found = std::ranges::find(kWords, error, [](const Words& w) { return w.error; });
-    if (found == std::end(kWords)) {
-        return name + ": " + std::error_code(error).message();
-    }
-    std::string said;
-    std::string_view rest = found->words;
-    for (std::size_t at = rest.find("{}"); at != std::string_view::npos; at = rest.find("{}")) {
-        said.append(rest.substr(0, at)).append(name);
-        rest.remove_prefix(at + 2);
-    }
-    return said.append(rest);
-}
-
-// "tavrelin: MISSIONS/almap03.alm: Permission denied\n": the file and the system's reason,
-// or what the file layer found wrong with it; for a folder that takes no file, what to do.
-std::string reason(const fs::path& file, std::error_code error) {
+// "tavrelin: MISSIONS/almap03.alm: Permission denied\n": the file and the system's reason in
+// the system's words, or what the file layer found wrong with it; for a folder that takes no
+// file, what to do.
+std::string reason(Language language, const fs::path& file, std::error_code error) {
+    const std::string name = named(file);
     if (error.category() == fileErrorCategory()) {
-        return line(whatIsWrong(named(file), static_cast<FileError>(error.value())));
+        const auto* const found = std::ranges::find(kSaid, static_cast<FileError>(error.value()), &Said::error);
+        if (found != std::end(kSaid)) {
+            return line(words(language, found->word, {{"file", name}, {"name", name}, {"folder", name}}));
+        }
+        return line(words(language, Word::Reason, {{"file", name}, {"reason", error.message()}}));
     }
-    std::string said = line(named(file) + ": " + systemReason(error));
+    std::string said = line(words(language, Word::Reason, {{"file", name}, {"reason", systemReason(error)}}));
     if (isReadOnlyFolder(error)) {
         // Nothing the player does in this folder mends it, as it does a full disk: a copy of
         // the game where they may write does.
 #ifdef _WIN32
-        said += line(
-            "no file can be written here: copy the game's folder to one of your own, such as C:\\Games, and run "
-            "this tool in the copy");
+        said += line(words(language, Word::ReadOnlyFolder, {}));
 #else
-        said += line(
-            "no file can be written here: copy the game's directory into your home directory, and run this tool "
-            "in the copy");
+        said += line(words(language, Word::ReadOnlyDirectory, {}));
 #endif
     }
     return said;
@@ -131,24 +107,23 @@ bool folderIsTheCause(std::error_code error) {
 }  // namespace
 
 Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complain, bool errorsOnScreen) {
+    const Language language = run.language();
+    const auto said = [language](Word word, std::initializer_list<Part> parts = {}) {
+        return line(words(language, word, parts));
+    };
     InputFile input;
     fs::path refused;
     if (const std::error_code ec = openScenarioFile(input, refused)) {
         const Outcome outcome = run.inputMissing();
         if (!refused.empty()) {
-            complain(reason(refused, ec));
+            complain(reason(language, refused, ec));
         } else if (ec == FileError::DirectoryGone) {
-            complain(
-                line("the directory this tool was started in has been deleted: run it from the game's "
-                     "directory, the one with scenario.res"));
+            complain(said(Word::DirectoryGone));
         } else {
             // The most common mistake: the tool started where it was unpacked or downloaded,
             // or inside the ZIP, which Explorer opens as a folder.
-            complain(line("no scenario.res in " + named(gameDirectory())) +
-                     line(ec == FileError::InsideZip
-                              ? "this tool was started inside its ZIP: unpack the ZIP into the game directory "
-                                "first, the one with scenario.res, and run it there"
-                              : "run this tool from the game's directory, the one with scenario.res"));
+            complain(said(Word::NoScenario, {{"directory", named(gameDirectory())}}) +
+                     said(ec == FileError::InsideZip ? Word::InsideZip : Word::RunFromGame));
         }
         return outcome;
     }
@@ -162,16 +137,18 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
     const auto failed = [&](const fs::path& file, std::error_code ec) {
         const bool sameCause = folderIsTheCause(missionsError) && folderIsTheCause(ec) && directory.empty();
         if (missionsError) {
-            const std::error_code said = std::exchange(missionsError, {});
-            complain(reason(said == FileError::UnderProgramFiles ? gameDirectory() : fs::path("MISSIONS"), said));
+            const std::error_code first = std::exchange(missionsError, {});
+            complain(reason(language, first == FileError::UnderProgramFiles ? gameDirectory() : fs::path("MISSIONS"),
+                            first));
         }
         if (sameCause) {
             return;
         }
         if (!folderIsTheCause(ec)) {
-            complain(reason(file, ec));
+            complain(reason(language, file, ec));
         } else {
-            complain(reason(directory.empty() || ec == FileError::UnderProgramFiles ? gameDirectory() : directory, ec));
+            complain(reason(language,
+                            directory.empty() || ec == FileError::UnderProgramFiles ? gameDirectory() : directory, ec));
         }
     };
     // A second run in the same directory waits here, having written nothing, until the
@@ -181,7 +158,7 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
     std::error_code ec = output.open(directory);
     if (!ec) {
         refusedOutput = output.pathOf(OutputDirectory::kLockName);
-        ec = output.lock([&] { complain("tavrelin: waiting for another run in " + named(directory) + "\n"); });
+        ec = output.lock([&] { complain(said(Word::Waiting, {{"folder", named(directory)}})); });
     }
     if (ec) {
         const Outcome outcome = run.destinationFailed();
@@ -190,16 +167,16 @@ Outcome runInGameDirectory(ExtractionRun& run, const ExtractionRun::Say& complai
     }
     if (output.unkept() != OutputDirectory::Unkept::No) {
         complain((output.unkept() == OutputDirectory::Unkept::Refused
-                      ? reason(refusedOutput, output.lockRefusal())
-                      : "tavrelin: " + named(refusedOutput) + ": never stays the file that was locked\n") +
-                 "tavrelin: runs in " + named(directory) + " at the same time are not kept apart\n");
+                      ? reason(language, refusedOutput, output.lockRefusal())
+                      : said(Word::LockSlipping, {{"lock", named(refusedOutput)}})) +
+                 said(Word::NotKeptApart, {{"folder", named(directory)}}));
     }
     output.removeStaleTemporaries();
     DirectorySink sink(output);
     const Outcome outcome = run.scan(input, sink);
     for (const Failure& failure : run.failures()) {
         if (failure.file.empty()) {
-            complain(reason(input.path(), failure.error));
+            complain(reason(language, input.path(), failure.error));
         } else {
             failed(output.pathOf(failure.file), failure.error);
         }

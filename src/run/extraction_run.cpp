@@ -21,8 +21,11 @@ constexpr std::size_t kLineWidth = 80;
 
 // "almap25.alm to almap130.alm", "almap03.alm to almap05.alm, almap07.alm and almap100.alm":
 // the runs of consecutive numbers in `numbers`, which is sorted and not empty, as long as
-// they fit `room` characters; otherwise the first and the last name, "with gaps".
-std::string namesOf(const std::vector<std::uint64_t>& numbers, std::size_t room) {
+// they fit `room` columns; otherwise the first and the last name, "with gaps".
+std::string namesOf(Language language, const std::vector<std::uint64_t>& numbers, std::size_t room) {
+    const auto span = [language](std::uint64_t first, std::uint64_t last, Word word) {
+        return words(language, word, {{"first", missionFileName(first)}, {"last", missionFileName(last)}});
+    };
     std::vector<std::string> runs;
     std::size_t length = 0;
     std::size_t next = 0;
@@ -31,42 +34,44 @@ std::string namesOf(const std::vector<std::uint64_t>& numbers, std::size_t room)
         while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) {
             ++last;
         }
-        runs.push_back(missionFileName(numbers[next]));
-        if (last != next) {
-            runs.back() += " to " + missionFileName(numbers[last]);
-        }
-        length += runs.back().size() + std::string_view(" and ").size();
+        runs.push_back(last != next ? span(numbers[next], numbers[last], Word::NamesRun)
+                                    : missionFileName(numbers[next]));
+        length += columnsOf(runs.back()) + std::string_view(" and ").size();
         next = last + 1;
     }
     std::string names = runs.front();
-    for (std::size_t i = 1; i < runs.size(); ++i) {
-        names += (i + 1 == runs.size() ? " and " : ", ") + runs[i];
+    for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+        names += ", " + runs[i];
     }
-    if (next < numbers.size() || names.size() > room) {
-        return missionFileName(numbers.front()) + " to " + missionFileName(numbers.back()) + " with gaps";
+    if (runs.size() > 1) {
+        names = words(language, Word::NamesLast, {{"names", names}, {"last", runs.back()}});
+    }
+    if (next < numbers.size() || columnsOf(names) > room) {
+        return span(numbers.front(), numbers.back(), Word::NamesGaps);
     }
     return names;
 }
 
-std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
-// "tavrelin: " + `text` + " " + `folder` + `end` as one line where it fits; else the folder
-// on a line of its own, which a window then breaks at its edge only when the folder itself
-// is longer than a line.
-std::string namingFolder(std::string_view prefix, const std::string& text, const std::string& folder,
-                         std::string_view end) {
-    const std::string line = std::string(prefix) + text + " " + folder + std::string(end);
-    if (line.size() < kLineWidth) {
+// "tavrelin: " + `text` as one line where it fits; else broken before its {folder}, which
+// goes on a line of its own with what follows it, and which a window then breaks at its edge
+// only when the folder itself is longer than a line.
+std::string namingFolder(std::string_view prefix, const std::string& text, const std::string& folder) {
+    constexpr std::string_view kFolder = "{folder}";
+    const std::size_t at = text.find(kFolder);
+    const std::string line = std::string(prefix) + text.substr(0, at) + folder + text.substr(at + kFolder.size());
+    if (columnsOf(line) < kLineWidth) {
         return line + "\n";
     }
-    return std::string(prefix) + text + "\n" + std::string(prefix) + folder + std::string(end) + "\n";
+    std::string head = text.substr(0, at);
+    while (!head.empty() && head.back() == ' ') {
+        head.pop_back();
+    }
+    return std::string(prefix) + head + "\n" + std::string(prefix) + folder + text.substr(at + kFolder.size()) + "\n";
 }
 
 }  // namespace
 
-ExtractionRun::ExtractionRun(Say say) : say_(std::move(say)) {
+ExtractionRun::ExtractionRun(Say say, Language language) : say_(std::move(say)), language_(language) {
     say_(banner());
 }
 
@@ -163,20 +168,25 @@ std::string ExtractionRun::afterDone(const Destination& destination) const {
     constexpr std::string_view prefix = "tavrelin: ";
     std::string lines;
     if (missions_ == 0) {
-        lines += std::string(prefix) + destination.input + " holds no mission mark, so no mission was written\n";
+        lines += std::string(prefix) + words(language_, Word::NoMission, {{"input", destination.input}}) + "\n";
     } else if (destination.onScreen) {
-        lines +=
-            namingFolder(prefix, counted(missions_, "mission", "missions") + " written to", destination.fullPath, "");
+        // The folder is put in by namingFolder, which may break the line before it.
+        lines += namingFolder(prefix, words(language_, Word::Written, missions_, {{"folder", "{folder}"}}),
+                              destination.fullPath);
     }
     // The names on a line of their own, which a window does not break.
     if (!destination.others.empty()) {
         const std::uint64_t count = destination.others.size();
-        const std::string kept = counted(count, "mission", "missions") + " not from this " + destination.input;
-        const std::string line = std::string(prefix) + destination.folder + " keeps " + kept + ":";
-        lines += line.size() < kLineWidth
+        const std::string line =
+            std::string(prefix) +
+            words(language_, Word::OthersKept, count, {{"folder", destination.folder}, {"input", destination.input}});
+        lines += columnsOf(line) < kLineWidth
                      ? line + "\n"
-                     : namingFolder(prefix, kept + (count == 1 ? " stays in" : " stay in"), destination.folder, ":");
-        lines += std::string(prefix) + namesOf(destination.others, kLineWidth - 1 - prefix.size()) + "\n";
+                     : namingFolder(prefix,
+                                    words(language_, Word::OthersStay, count,
+                                          {{"folder", "{folder}"}, {"input", destination.input}}),
+                                    destination.folder);
+        lines += std::string(prefix) + namesOf(language_, destination.others, kLineWidth - 1 - prefix.size()) + "\n";
     }
     return lines;
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "run/words.hpp"
 #include "split/byte_source.hpp"
 #include "split/mission_sink.hpp"
 #include "split/mission_splitter.hpp"
@@ -49,8 +50,11 @@ class ExtractionRun {
 public:
     using Say = std::function<void(std::string_view)>;
 
-    // Writes the banner.
-    explicit ExtractionRun(Say say);
+    // Writes the banner. The lines for standard error are in `language`; what is said
+    // through `say` is English in every language.
+    explicit ExtractionRun(Say say, Language language = Language::English);
+
+    Language language() const { return language_; }
 
     Outcome inputMissing();
 
@@ -95,6 +99,7 @@ private:
     Outcome inputFailed(MissionSplitter* splitter, std::error_code error);
 
     Say say_;
+    Language language_;
     std::vector<Failure> failures_;
     // The splitter of a run fed block by block; scan() keeps its own.
     std::optional<MissionSplitter> splitter_;

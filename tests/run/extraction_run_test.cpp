@@ -12,6 +12,7 @@
 #include "memory_sink.hpp"
 #include "run/banner.hpp"
 #include "run/extraction_run.hpp"
+#include "run/words.hpp"
 
 using namespace std::literals;
 using tavrelin::ExtractionRun;
@@ -280,6 +281,86 @@ TEST(ExtractionRun, AfterDoneCountsTheMissionsAndNamesTheOthersByRuns) {
             EXPECT_LT(end - start, 80u) << lines;
         }
     }
+}
+
+TEST(ExtractionRun, AfterDoneSpeaksTheRunsLanguageWithinEightyColumns) {
+    // The counts take each language's form, the names their "to" and "and", and a line is
+    // measured in characters: a Cyrillic one of more than 80 bytes stays whole while its
+    // characters fit, and one too long breaks before its folder.
+    using tavrelin::Language;
+    struct Case {
+        Language language;
+        std::uint64_t missions;
+        std::vector<std::uint64_t> others;
+        std::string folder;
+        std::string said;
+    };
+    const std::string longPath = "/home/player/Games/Turvin Gold Edition/MISSIONS";
+    const Case cases[] = {
+        {Language::German,
+         2,
+         {5, 6, 9},
+         "MISSIONS",
+         "tavrelin: 2 Missionen gespeichert in /g/MISSIONS\n"
+         "tavrelin: 3 Missionen, die nicht aus dieser scenario.res stammen, bleiben in\n"
+         "tavrelin: MISSIONS:\n"
+         "tavrelin: almap05.alm bis almap06.alm und almap09.alm\n"},
+        {Language::Russian,
+         21,
+         {4},
+         "MISSIONS",
+         "tavrelin: 21 миссия сохранена в /g/MISSIONS\n"
+         "tavrelin: в MISSIONS остается 1 миссия не из этого scenario.res:\n"
+         "tavrelin: almap04.alm\n"},
+        {Language::Polish,
+         1,
+         {3, 4, 5, 6},
+         "MISSIONS",
+         "tavrelin: zapisano 1 misję w /g/MISSIONS\n"
+         "tavrelin: w MISSIONS pozostają 4 misje spoza tego scenario.res:\n"
+         "tavrelin: od almap03.alm do almap06.alm\n"},
+        {Language::Russian,
+         5,
+         {2, 3, 5, 7, 8, 10, 11, 13, 20},
+         longPath,
+         "tavrelin: 5 миссий сохранено в /g/MISSIONS\n"
+         "tavrelin: 9 миссий не из этого scenario.res остаются в\n"
+         "tavrelin: " +
+             longPath +
+             ":\n"
+             "tavrelin: с almap02.alm по almap20.alm, с пропусками\n"},
+        {Language::French,
+         2,
+         {7, 8},
+         "MISSIONS",
+         "tavrelin: 2 missions enregistrées dans /g/MISSIONS\n"
+         "tavrelin: MISSIONS garde 2 missions qui ne viennent pas de ce scenario.res\u00a0:\n"
+         "tavrelin: almap07.alm à almap08.alm\n"},
+    };
+    for (const Case& c : cases) {
+        Said said;
+        ExtractionRun run(said.say(), c.language);
+        run.beginScan();
+        MemorySink sink;
+        std::string input;
+        for (std::uint64_t i = 0; i < c.missions; ++i) {
+            input += "M7Rm";
+        }
+        ASSERT_TRUE(run.feed(sink, std::span(reinterpret_cast<const std::uint8_t*>(input.data()), input.size())));
+        ASSERT_EQ(run.finish(), Outcome::Done);
+        const tavrelin::Destination destination{"scenario.res", c.folder, "/g/MISSIONS", c.others, true};
+        const std::string lines = run.afterDone(destination);
+        EXPECT_EQ(lines, c.said);
+        for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1) {
+            EXPECT_LT(tavrelin::columnsOf(std::string_view(lines).substr(start, end - start)), 80u) << lines;
+        }
+    }
+    // The banner and the fixed messages stay English in every language.
+    Said english;
+    Said russian;
+    ExtractionRun(english.say()).inputMissing();
+    ExtractionRun(russian.say(), Language::Russian).inputMissing();
+    EXPECT_EQ(russian.text, english.text);
 }
 
 }  // namespace

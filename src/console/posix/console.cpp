@@ -55,6 +55,11 @@ bool localeIsUtf8() {
     return utf8;
 }
 
+std::string_view variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 }  // namespace
 
 void openClosedStandardStreams() {
@@ -76,7 +81,15 @@ Console::Console()
             : isatty(STDOUT_FILENO) == 0 ? Sink::Cp437
                                          : Sink::Ascii),
       sharedWithErrors_(sameDestination()),
-      errorsOnScreen_(isatty(STDERR_FILENO) != 0) {}
+      errorsOnScreen_(isatty(STDERR_FILENO) != 0) {
+    // Only UTF-8 holds every language's letters, and a terminal outside it would show them
+    // as "\x" escapes: the names of the variables say it, as the static build can load no
+    // locale.
+    if (sink_ == Sink::Utf8) {
+        language_ =
+            languageOfLocale(variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG"), variable("LANGUAGE"));
+    }
+}
 
 void Console::writeOutput(std::string_view text) {
     if (sink_ == Sink::Utf8) {

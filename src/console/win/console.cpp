@@ -133,14 +133,16 @@ bool sameDestination(HANDLE output, HANDLE errors) {
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// `text` in the console's code page (the system's OEM code page without a console), the one
-// a redirected banner and a console's own programs use, if that has all its characters;
-// otherwise UTF-8 as it is.
+// The console's code page (the system's OEM code page without a console), the one a
+// redirected banner and a console's own programs use.
+UINT consoleCodePage() {
+    const UINT codePage = GetConsoleOutputCP();
+    return codePage != 0 ? codePage : GetOEMCP();
+}
+
+// `text` in the console's code page if that has all its characters; otherwise UTF-8 as it is.
 std::string inConsoleCodePage(std::string_view text) {
-    UINT codePage = GetConsoleOutputCP();
-    if (codePage == 0) {
-        codePage = GetOEMCP();
-    }
+    const UINT codePage = consoleCodePage();
     if (codePage == CP_UTF8 || text.empty()) {
         return std::string(text);
     }
@@ -175,6 +177,13 @@ Console::Console()
     std::array<DWORD, 2> processes{};
     ownWindow_ = sink_ == Sink::WindowsConsole && isConsole(GetStdHandle(STD_INPUT_HANDLE)) &&
                  GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
+    // A console window shows every language; a pipe or a file gets bytes in the code page,
+    // which must hold the language's letters.
+    const Language spoken = languageOfWindows(GetUserDefaultUILanguage());
+    const UINT codePage = consoleCodePage();
+    language_ = errorsOnScreen_ || (codePage <= 0xFFFF && codePageHolds(static_cast<std::uint16_t>(codePage), spoken))
+                    ? spoken
+                    : Language::English;
 }
 
 void Console::writeOutput(std::string_view text) {
