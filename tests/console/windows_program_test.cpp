@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "run/banner.hpp"
+#include "run/words.hpp"
 #include "scratch.hpp"
 #include "tool.hpp"
 
@@ -313,6 +315,107 @@ TEST(WindowsProgram, LongReasonBreaksBetweenWords) {
               L"tavrelin: this tool was started inside its ZIP: unpack the ZIP into the game directory first, "
               L"the one with scenario.res, and run it there");
     EXPECT_EQ(child.exitCode(), 1u);
+}
+
+// Standard output and standard error of tavrelin.exe run in `dir` through cmd, as pipes and
+// files get them, with "\n" as CR LF.
+struct Piped {
+    std::string output;
+    std::string errors;
+    int status = -1;
+};
+Piped runPiped(const fs::path& dir) {
+    Piped piped;
+    const fs::path errors = fs::temp_directory_path() / ("tavrelin-errors-" + std::to_string(GetCurrentProcessId()));
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir);
+    const std::wstring command = L"\"\"" + kTool.wstring() + L"\" 2>\"" + errors.wstring() + L"\"\"";
+    FILE* pipe = nullptr;
+    for (int attempt = 0; attempt < 3 && pipe == nullptr; ++attempt) {
+        pipe = _wpopen(command.c_str(), L"rb");
+    }
+    if (pipe != nullptr) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            piped.output.append(buffer, n);
+        }
+        piped.status = _pclose(pipe);
+    }
+    fs::current_path(saved);
+    piped.errors = readFile(errors).value_or("");
+    std::error_code ec;
+    fs::remove(errors, ec);
+    return piped;
+}
+
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return out;
+}
+
+std::wstring wide(std::string_view text) {
+    std::wstring out(text.size(), L'\0');
+    out.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                            out.data(), static_cast<int>(out.size()))));
+    return out;
+}
+
+TEST(WindowsProgram, LanguageOfTheUserShowsInItsWindowAndInAPipeWhereTheCodePageHoldsIt) {
+    // The lines on standard error in the user's display language (CTest sets it through the
+    // locale, English unless it says otherwise): in a window always, broken between words;
+    // into a pipe as bytes of the console's code page where that holds its letters, else in
+    // English. Standard output is the same bytes in every language.
+    using tavrelin::Language;
+    using tavrelin::Word;
+    const Language spoken = tavrelin::languageOfWindows(GetUserDefaultUILanguage());
+    wchar_t expected[16]{};
+    if (GetEnvironmentVariableW(L"TAVRELIN_LANGUAGE", expected, 16) != 0) {
+        ASSERT_EQ(static_cast<int>(spoken), std::stoi(expected)) << "Wine took another language from the locale";
+    }
+    const fs::path top = fs::path(L"C:\\") / ("tavrelin-language-" + std::to_string(GetCurrentProcessId()));
+    const fs::path dir = top / "Temp" / "Temp1_tavrelin-1.1-windows-x86.zip";
+    fs::create_directories(dir);
+    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir);
+    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
+    const Screen screen = runUntilPrompt(child, {});
+    ASSERT_TRUE(pressKey(child.id()));
+    EXPECT_TRUE(child.endsWithin(10000));
+    const Piped piped = runPiped(dir);
+    fs::remove_all(top);
+
+    const std::string named = dir.string();
+    const auto lines = [&](Language language) {
+        return tavrelin::words(language, Word::NoScenario, {{"directory", named}}) + "\n" +
+               tavrelin::words(language, Word::InsideZip, {});
+    };
+    ASSERT_TRUE(screen.has(kPrompt)) << "no prompt for a key";
+    const auto message = std::ranges::find(screen.rows, L"No SCENARIO.RES found. Terminating...");
+    const auto prompt = std::ranges::find(screen.rows, kPrompt);
+    ASSERT_LT(message + 2, prompt);
+    std::wstring shown;
+    for (auto row = message + 1; row + 1 < prompt; ++row) {
+        EXPECT_LT(row->size(), screen.width) << "a row that runs to the edge";
+        shown += (shown.empty() ? L"" : L" ") + *row;
+    }
+    std::string windowSaid = lines(spoken);
+    windowSaid = "tavrelin: " + windowSaid.replace(windowSaid.find('\n'), 1, "\ntavrelin: ");
+    EXPECT_EQ(shown, inWords(wide(windowSaid))) << fs::path(screen.lines()).string();
+
+    const UINT codePage = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetOEMCP();
+    const Language inPipe =
+        tavrelin::codePageHolds(static_cast<std::uint16_t>(codePage), spoken) ? spoken : Language::English;
+    std::string text = lines(inPipe);
+    const std::wstring line = wide("tavrelin: " + text.replace(text.find('\n'), 1, "\ntavrelin: "));
+    std::string bytes(line.size() * 2, '\0');
+    bytes.resize(
+        static_cast<std::size_t>(WideCharToMultiByte(codePage, 0, line.data(), static_cast<int>(line.size()),
+                                                     bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr)));
+    EXPECT_EQ(piped.errors, withCrLf(bytes + "\n")) << codePage;
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.output, withCrLf(tavrelin::toCp437(tavrelin::banner() + std::string(tavrelin::kInputMissing))));
 }
 
 // Sends Ctrl-C to every process on the child's console, this one too while it is attached.
