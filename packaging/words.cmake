@@ -344,11 +344,11 @@ tavrelin_words(swapped_in_directory
 
 tavrelin_words(lock_linked
     EN "{file} is a hard link to another file, so it cannot keep runs apart: delete it (the file keeps its other names)"
-    DE "{file} ist ein Hardlink auf eine andere Datei und kann Durchläufe daher nicht auseinanderhalten: löschen Sie ihn (die Datei behält ihre anderen Namen)"
-    FR "{file} est un lien physique vers un autre fichier, il ne peut donc pas séparer les exécutions : supprimez-le (le fichier garde ses autres noms)"
-    ES "{file} es un vínculo físico a otro archivo, así que no puede mantener separadas las ejecuciones: elimínalo (el archivo conserva sus otros nombres)"
-    PL "{file} jest twardym dowiązaniem do innego pliku, więc nie może rozdzielić uruchomień: usuń je (plik zachowa swoje pozostałe nazwy)"
-    RU "{file} является жесткой ссылкой на другой файл, поэтому не может разделить запуски: удалите ее (файл сохранит свои другие имена)")
+    DE "{file} ist ein Hardlink auf eine andere Datei, gleichzeitige Durchläufe warten daher nicht aufeinander: löschen Sie ihn (die Datei behält ihre anderen Namen)"
+    FR "{file} est un lien physique vers un autre fichier, les exécutions simultanées ne s'attendent donc pas : supprimez-le (le fichier garde ses autres noms)"
+    ES "{file} es un vínculo físico a otro archivo, así que las ejecuciones simultáneas no se esperan entre sí: elimínalo (el archivo conserva sus otros nombres)"
+    PL "{file} jest twardym dowiązaniem do innego pliku, więc jednoczesne uruchomienia nie czekają na siebie: usuń je (plik zachowa swoje pozostałe nazwy)"
+    RU "{file} является жесткой ссылкой на другой файл, поэтому одновременные запуски не ждут друг друга: удалите ее (файл сохранит свои другие имена)")
 
 tavrelin_words(link_at_mission
     EN "{file} is a link made outside Windows, which Wine cannot replace without changing what it leads to: remove the link itself outside Wine, with rm, and run this tool again"
