@@ -24,8 +24,11 @@ Plural slavic(Language language, std::uint64_t n) {
 // ASCII alone, whatever the C library's locale: the names are ASCII.
 std::string lower(std::string_view text) {
     std::string out(text);
-    std::ranges::transform(out, out.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
     return out;
 }
 
@@ -73,7 +76,8 @@ std::string filled(std::string_view text, std::initializer_list<Part> parts) {
         }
         out += text.substr(0, open);
         const std::string_view name = text.substr(open + 1, close - open - 1);
-        const auto* const part = std::ranges::find(parts, name, &Part::first);
+        const auto* const part =
+            std::find_if(parts.begin(), parts.end(), [name](const Part& p) { return p.first == name; });
         out += part != parts.end() ? part->second : text.substr(open, close - open + 1);
         text.remove_prefix(close + 1);
     }
@@ -180,7 +184,7 @@ std::string words(Language language, Word word, std::uint64_t count, std::initia
 
 std::size_t columnsOf(std::string_view text) {
     // UTF-8 continuation bytes take no column.
-    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (c & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 }  // namespace tavrelin
