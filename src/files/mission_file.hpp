@@ -22,16 +22,15 @@ namespace tavrelin {
 // temporary name is renamed or removed only while it is still that file, and the final name
 // is checked to be it after the rename: such a user can swap a link in at the temporary
 // name, and a rename or delete by that name would then move or delete what the link leads
-// to (under Wine) or put the link in place.
-// On POSIX a file under a name of the
-// run's own is held with flock until it is renamed, so that a later run can tell it from a
-// killed run's leftover (OutputDirectory::removeStaleTemporaries). A file there that the user may
-// not write (read-only) is not replaced: the commit fails. A file that is replaced hands on
-// what writing over it would have kept, as cp does: on POSIX its permission bits, its access
-// ACL or its having none, and its owner and group as far as this user may give them; on
-// Windows its hidden, system and not-indexed attributes. A file that is not committed is
-// removed, at the latest when the object goes, and if the run is interrupted, by the
-// interruption's handler.
+// to (under Wine) or put the link in place. On POSIX a file under a name of the run's own
+// is held with flock until it is renamed, so that a later run can tell it from a killed
+// run's leftover (OutputDirectory::removeStaleTemporaries). A file at the final name that
+// the user may not write (read-only) is not replaced: the commit fails. A file that is
+// replaced hands on what writing over it would have kept, as cp does: on POSIX its
+// permission bits, its access ACL or its having none, and its owner and group as far as
+// this user may give them; on Windows its hidden, system and not-indexed attributes. A file
+// that is not committed is removed, at the latest when the object goes, and if the run is
+// interrupted, by the interruption's handler.
 class MissionFile {
 public:
     MissionFile() = default;
