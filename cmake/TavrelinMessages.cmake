@@ -1,6 +1,4 @@
-# Reads packaging/messages.cmake and writes its messages as docs/reference.md's table, the manual
-# page's sections and the read-mes' "What the messages mean"; used by the build and by
-# tools/messages.cmake.
+# Turns packaging/messages.cmake into the reference's table, the manual page's and read-mes' texts.
 
 # One message of packaging/messages.cmake, kept in global properties in the order given.
 function(tavrelin_message id)

@@ -1,8 +1,9 @@
-# Every message the tool writes, its stream and its exit status, written once. The table in
-# docs/reference.md and the manual page's EXIT STATUS and DIAGNOSTICS are generated from it
-# (`cmake -P tools/messages.cmake write`, checked by the `messages_generated` test), and the
-# read-mes' "What the messages mean" at configure time; the `messages_printed` test runs the
-# tool and holds it to these texts.
+# Every message the tool writes, its stream and its exit status, written once.
+#
+# The table in docs/reference.md and the manual page's EXIT STATUS and DIAGNOSTICS are
+# generated from it (`cmake -P tools/messages.cmake write`, checked by the
+# `messages_generated` test), and the read-mes' "What the messages mean" at configure time;
+# the `messages_printed` test runs the tool and holds it to these texts.
 #
 # tavrelin_message(ID STREAM output|error TEXT line... [PARTS part...] [STATUS n] [AFTER id]
 #                  [CASE case...] [WORDS entry...] MEANING text [README text])

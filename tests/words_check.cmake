@@ -1,5 +1,4 @@
-# The check of packaging/words.cmake on entries made wrong on purpose: it must name each
-# language, form and part missing, and each line on standard error without its words.
+# Feeds packaging/words.cmake's check wrong entries and holds it to naming each fault found.
 #   cmake -P tests/words_check.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/TavrelinMessages.cmake)

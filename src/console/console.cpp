@@ -1,5 +1,4 @@
-// What every platform's console does alike: a complaint on a line of its own, and the note of
-// where standard output's line stands. The rest is in posix/console.cpp and win/console.cpp.
+// What every platform's console does alike: a complaint on a line of its own, and where the line stands.
 #include "console/console.hpp"
 
 namespace tavrelin {

@@ -1,5 +1,4 @@
-// The languages' plural rules, the choice of a language, and the lines from the table that the
-// build makes of packaging/words.cmake.
+// Plural rules, the choice of a language and the lines made of packaging/words.cmake.
 #include "run/words.hpp"
 
 #include <algorithm>

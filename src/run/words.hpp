@@ -1,5 +1,4 @@
-// The languages the tool's lines on standard error speak: which one the system asks for, and
-// the lines in it, from packaging/words.cmake.
+// The languages of the lines on standard error: which one the system asks for, and its lines.
 #pragma once
 
 #include <cstddef>

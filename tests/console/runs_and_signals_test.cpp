@@ -1,5 +1,4 @@
-// The built program beside another run and under signals: the lock, the wait, interruptions, a file system without
-// locks.
+// The built program beside another run and under signals: the lock, the wait, interruptions, lockless file systems.
 #include "tool_run.hpp"
 
 #include <fstream>

@@ -1,5 +1,4 @@
-// tavrelin.exe as Windows meets it: a console window of its own or one shared with cmd, its
-// version resource and its manifest.
+// tavrelin.exe as Windows meets it: its own console window or cmd's, its version resource, its manifest.
 #include <windows.h>
 
 #include <algorithm>

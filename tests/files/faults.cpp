@@ -1,6 +1,4 @@
-// Preloaded into the tool by the tests: flock, write, read, renameat, fstatat, fgetxattr and listings failing as file
-// systems and drivers make them fail, system calls an older kernel lacks or refuses, and a signal, another run's sweep
-// or a link swapped in at a chosen moment.
+// Preloaded into the tool by the tests: failing system calls, and signals, sweeps and swapped links on cue.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>

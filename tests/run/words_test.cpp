@@ -1,5 +1,4 @@
-// The languages of the lines on standard error: plural forms, the choice of a language from
-// the system, and the table made of packaging/words.cmake.
+// The languages of the lines on standard error: plural forms, the choice of one, the table of lines.
 #include <array>
 #include <cstdint>
 #include <string>
