@@ -16,6 +16,46 @@ using namespace tavrelin::test;
 
 namespace {
 
+#ifndef _WIN32
+// A run started while something else holds the lock in MISSIONS, with two missions to write.
+struct WaitingRun {
+    static constexpr const char* kWaiting = "tavrelin: waiting for another run in MISSIONS\n";
+
+    WaitingRun() {
+        fs::create_directory(out);
+        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+        options.errors = dir.path() / "errors.txt";
+    }
+    // Starts the run; true once it has said, once, that it waits.
+    bool start() {
+        run.emplace(kTool, dir.path(), dir.path() / "console.txt", options);
+        return eventually([&] { return readFile(options.errors) == kWaiting; });
+    }
+    // What the run leaves that waited and then wrote every mission.
+    void expectDone() const {
+        EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
+        EXPECT_EQ(readFile(options.errors), kWaiting);
+        EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+    }
+
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    const fs::path lock = out / ".tavrelin.lock";
+    Child::Options options;
+    std::optional<Child> run;
+};
+
+// A new file at `lock`, made with `mode` and held with flock; -1 if either fails.
+int newHeldLock(const fs::path& lock, mode_t mode) {
+    const int file = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (file >= 0 && ::flock(file, LOCK_EX) != 0) {
+        ::close(file);
+        return -1;
+    }
+    return file;
+}
+#endif
+
 TEST(RunsAndSignals, TwoRunsAtOnceBothWriteEveryMission) {
     ScratchDir dir;
     const Scenario scenario = makeScenario(dir.path(), 3000000, 3000, 5);
@@ -126,31 +166,24 @@ TEST(RunsAndSignals, LockFileThatNoOneMayWriteIsStillWaitedFor) {
     // root, but opens for reading, and a lock on it keeps runs apart as any other: the run
     // waits for the other run that holds it, writing nothing, and then goes on.
     for (const char* flag : {"+i", "+a"}) {
-        ScratchDir dir;
-        const fs::path out = dir.path() / "MISSIONS";
-        fs::create_directory(out);
-        writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
-        const fs::path lock = out / ".tavrelin.lock";
-        writeFile(lock, "");
-        if (!hostShell("chattr " + std::string(flag) + " '" + lock.string() + "' 2>/dev/null")) {
+        WaitingRun waiting;
+        writeFile(waiting.lock, "");
+        if (!hostShell("chattr " + std::string(flag) + " '" + waiting.lock.string() + "' 2>/dev/null")) {
             GTEST_SKIP() << "this file system has no such flag, or it needs root";
         }
-        const int held = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        const int held = ::open(waiting.lock.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(held, 0) << flag;
         ASSERT_EQ(::flock(held, LOCK_EX), 0) << flag;
-        Child::Options options;
-        options.errors = dir.path() / "errors.txt";
-        Child run(kTool, dir.path(), dir.path() / "console.txt", options);
-        const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
-        EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; })) << flag;
-        EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"}) << flag;
+        EXPECT_TRUE(waiting.start()) << flag;
+        EXPECT_EQ(entries(waiting.out), std::vector<std::string>{".tavrelin.lock"}) << flag;
         ::close(held);
-        EXPECT_EQ(run.wait().exitCode, 0) << flag;
-        EXPECT_TRUE(hostShell("chattr -" + std::string(flag + 1) + " '" + lock.string() + "'")) << flag;
-        EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner().append(kScanStart).append(kDone)) << flag;
-        EXPECT_EQ(readFile(options.errors), waiting) << flag;
-        EXPECT_EQ(readFile(out / "almap01.alm"), "M7RoneM7R") << flag;
-        EXPECT_EQ(readFile(out / "almap02.alm"), "M7Rtwo") << flag;
+        EXPECT_EQ(waiting.run->wait().exitCode, 0) << flag;
+        EXPECT_TRUE(hostShell("chattr -" + std::string(flag + 1) + " '" + waiting.lock.string() + "'")) << flag;
+        EXPECT_EQ(readFile(waiting.dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone) << flag;
+        EXPECT_EQ(readFile(waiting.options.errors), WaitingRun::kWaiting) << flag;
+        // The lock file that the run could not remove stays beside the missions.
+        EXPECT_EQ(readFile(waiting.out / "almap01.alm"), "M7RoneM7R") << flag;
+        EXPECT_EQ(readFile(waiting.out / "almap02.alm"), "M7Rtwo") << flag;
     }
 }
 #endif
@@ -160,33 +193,21 @@ TEST(RunsAndSignals, LockFileReplacedWhileTheRunWaitsIsWaitedForAgain) {
     // The other run holds the lock on X; while this run waits on X, X is removed from the
     // name and a new file there, Y, is locked; then X is let go. A lock on X now holds
     // nothing: the run waits for Y, writing nothing, and goes on once Y is let go.
-    ScratchDir dir;
-    const fs::path out = dir.path() / "MISSIONS";
-    fs::create_directory(out);
-    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
-    const fs::path lock = out / ".tavrelin.lock";
-    const int x = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    WaitingRun waiting;
+    const int x = newHeldLock(waiting.lock, 0666);
     ASSERT_GE(x, 0);
-    ASSERT_EQ(::flock(x, LOCK_EX), 0);
-    Child::Options options;
-    options.errors = dir.path() / "errors.txt";
-    Child run(kTool, dir.path(), dir.path() / "console.txt", options);
-    const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
     // Said once the run has had X open and waited on it for a second.
-    EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; }));
-    ASSERT_EQ(::unlink(lock.c_str()), 0);
-    const int y = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    EXPECT_TRUE(waiting.start());
+    ASSERT_EQ(::unlink(waiting.lock.c_str()), 0);
+    const int y = newHeldLock(waiting.lock, 0666);
     ASSERT_GE(y, 0);
-    ASSERT_EQ(::flock(y, LOCK_EX), 0);
     ::close(x);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(run.running());
-    EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"});
+    EXPECT_TRUE(waiting.run->running());
+    EXPECT_EQ(entries(waiting.out), std::vector<std::string>{".tavrelin.lock"});
     ::close(y);
-    EXPECT_EQ(run.wait().exitCode, 0);
-    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
-    EXPECT_EQ(readFile(options.errors), waiting);
-    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+    EXPECT_EQ(waiting.run->wait().exitCode, 0);
+    waiting.expectDone();
 }
 
 TEST(RunsAndSignals, LockFileReplacedWhileTheRunHoldsItIsLeftThere) {
@@ -320,18 +341,14 @@ TEST(RunsAndSignals, RunWaitsForARecordLockAsWinesServerHoldsIt) {
     // flock meets that: the run waits for it as for any run, writing nothing, and goes on
     // once it is let go. (A native and a Wine run, each stopped part way in turn, take turns
     // the same way: docs/design.md.)
-    ScratchDir dir;
-    const fs::path out = dir.path() / "MISSIONS";
-    fs::create_directory(out);
-    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
-    const fs::path lock = out / ".tavrelin.lock";
+    WaitingRun waiting;
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t server = ::fork();
     ASSERT_GE(server, 0);
     if (server == 0) {
         ::close(ready[0]);
-        const int file = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int file = ::open(waiting.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         struct flock first {};
         first.l_type = F_WRLCK;
         first.l_whence = SEEK_SET;
@@ -348,19 +365,13 @@ TEST(RunsAndSignals, RunWaitsForARecordLockAsWinesServerHoldsIt) {
     EXPECT_EQ(::read(ready[0], &got, 1), 1);
     ::close(ready[0]);
     EXPECT_EQ(got, 'y');
-    Child::Options options;
-    options.errors = dir.path() / "errors.txt";
-    Child run(kTool, dir.path(), dir.path() / "console.txt", options);
-    const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
-    EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; }));
-    EXPECT_TRUE(run.running());
-    EXPECT_EQ(entries(out), std::vector<std::string>{".tavrelin.lock"});
+    EXPECT_TRUE(waiting.start());
+    EXPECT_TRUE(waiting.run->running());
+    EXPECT_EQ(entries(waiting.out), std::vector<std::string>{".tavrelin.lock"});
     ::kill(server, SIGKILL);
     ::waitpid(server, nullptr, 0);
-    EXPECT_EQ(run.wait().exitCode, 0);
-    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
-    EXPECT_EQ(readFile(options.errors), waiting);
-    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+    EXPECT_EQ(waiting.run->wait().exitCode, 0);
+    waiting.expectDone();
 }
 
 TEST(RunsAndSignals, LockFileRemovedWhileTheRunWaitsIsNotWaitedForAnyLonger) {
@@ -368,30 +379,19 @@ TEST(RunsAndSignals, LockFileRemovedWhileTheRunWaitsIsNotWaitedForAnyLonger) {
     // Wine made under the umask; X is removed from the name while this run waits on it, as
     // that Wine run removes it as it ends. X holds nothing now: the run makes a lock file of
     // its own and writes every mission.
-    ScratchDir dir;
-    const fs::path out = dir.path() / "MISSIONS";
-    fs::create_directory(out);
-    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
-    const fs::path lock = out / ".tavrelin.lock";
-    const int x = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    WaitingRun waiting;
+    const int x = newHeldLock(waiting.lock, 0600);
     ASSERT_GE(x, 0);
-    ASSERT_EQ(::flock(x, LOCK_EX), 0);
-    Child::Options options;
-    options.errors = dir.path() / "errors.txt";
-    Child run(kTool, dir.path(), dir.path() / "console.txt", options);
-    const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
-    EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; }));
+    EXPECT_TRUE(waiting.start());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(::unlink(lock.c_str()), 0);
-    if (!eventually([&] { return !run.running(); })) {
+    ASSERT_EQ(::unlink(waiting.lock.c_str()), 0);
+    if (!eventually([&] { return !waiting.run->running(); })) {
         ADD_FAILURE() << "the run still waits on the removed file";
-        run.kill(SIGKILL);
+        waiting.run->kill(SIGKILL);
     }
-    EXPECT_EQ(run.wait().exitCode, 0);
+    EXPECT_EQ(waiting.run->wait().exitCode, 0);
     ::close(x);
-    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
-    EXPECT_EQ(readFile(options.errors), waiting);
-    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+    waiting.expectDone();
 }
 
 TEST(RunsAndSignals, SignalRightAfterATemporaryIsMadeLeavesNothing) {
