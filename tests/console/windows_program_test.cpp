@@ -284,18 +284,48 @@ TEST(WindowsProgram, FailureReasonShowsAboveThePrompt) {
     EXPECT_EQ(child.exitCode(), 1u);
 }
 
+// A folder inside the ZIP as Explorer opens it, in a folder of C:\ of this test's own that
+// goes with everything in it when the object does, however the test ends.
+struct InsideZip {
+    explicit InsideZip(const std::string& name)
+        : top(fs::path(L"C:\\") / (name + "-" + std::to_string(GetCurrentProcessId()))),
+          dir(top / "Temp" / "Temp1_tavrelin-1.1-windows-x86.zip") {
+        fs::create_directories(dir);
+    }
+    ~InsideZip() {
+        std::error_code ec;
+        fs::remove_all(top, ec);
+    }
+    InsideZip(const InsideZip&) = delete;
+    InsideZip& operator=(const InsideZip&) = delete;
+
+    const fs::path top;
+    const fs::path dir;
+};
+
+// What a run in a window of its own in `dir` showed at its prompt for a key, and how it ended
+// once the key was pressed.
+struct WindowRun {
+    Screen screen;
+    DWORD exitCode = 0;
+};
+void runInWindowUntilKey(const fs::path& dir, WindowRun& run) {
+    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir);
+    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
+    run.screen = runUntilPrompt(child, {});
+    ASSERT_TRUE(pressKey(child.id()));
+    EXPECT_TRUE(child.endsWithin(10000));
+    run.exitCode = child.exitCode();
+}
+
 TEST(WindowsProgram, LongReasonBreaksBetweenWords) {
     // Started inside the ZIP as Explorer opens it: the folder's long name gets a row of its
     // own rather than being cut at the window's edge, and the advice breaks between words.
-    const fs::path top = fs::path(L"C:\\") / ("tavrelin-test-" + std::to_string(GetCurrentProcessId()));
-    const fs::path dir = top / "Temp" / "Temp1_tavrelin-1.1-windows-x86.zip";
-    fs::create_directories(dir);
-    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir);
-    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
-    const Screen screen = runUntilPrompt(child, {});
-    ASSERT_TRUE(pressKey(child.id()));
-    EXPECT_TRUE(child.endsWithin(10000));
-    fs::remove_all(top);
+    const InsideZip zip("tavrelin-test");
+    const fs::path& dir = zip.dir;
+    WindowRun run;
+    ASSERT_NO_FATAL_FAILURE(runInWindowUntilKey(dir, run));
+    const Screen& screen = run.screen;
     ASSERT_TRUE(screen.has(kPrompt)) << "no prompt for a key";
     const auto message = std::ranges::find(screen.rows, L"No SCENARIO.RES found. Terminating...");
     const auto prompt = std::ranges::find(screen.rows, kPrompt);
@@ -313,7 +343,7 @@ TEST(WindowsProgram, LongReasonBreaksBetweenWords) {
     EXPECT_EQ(advice,
               L"tavrelin: this tool was started inside its ZIP: unpack the ZIP into the game directory first, "
               L"the one with scenario.res, and run it there");
-    EXPECT_EQ(child.exitCode(), 1u);
+    EXPECT_EQ(run.exitCode, 1u);
 }
 
 // Standard output and standard error of tavrelin.exe run in `dir` through cmd, as pipes and
@@ -374,16 +404,12 @@ TEST(WindowsProgram, LanguageOfTheUserShowsInItsWindowAndInAPipeWhereTheCodePage
     if (GetEnvironmentVariableW(L"TAVRELIN_LANGUAGE", expected, 16) != 0) {
         ASSERT_EQ(static_cast<int>(spoken), std::stoi(expected)) << "Wine took another language from the locale";
     }
-    const fs::path top = fs::path(L"C:\\") / ("tavrelin-language-" + std::to_string(GetCurrentProcessId()));
-    const fs::path dir = top / "Temp" / "Temp1_tavrelin-1.1-windows-x86.zip";
-    fs::create_directories(dir);
-    WindowChild child(L"\"" + kTool.wstring() + L"\"", dir);
-    ASSERT_TRUE(child.created()) << "CreateProcessW: " << child.error();
-    const Screen screen = runUntilPrompt(child, {});
-    ASSERT_TRUE(pressKey(child.id()));
-    EXPECT_TRUE(child.endsWithin(10000));
+    const InsideZip zip("tavrelin-language");
+    const fs::path& dir = zip.dir;
+    WindowRun run;
+    ASSERT_NO_FATAL_FAILURE(runInWindowUntilKey(dir, run));
+    const Screen& screen = run.screen;
     const Piped piped = runPiped(dir);
-    fs::remove_all(top);
 
     const std::string named = dir.string();
     const auto lines = [&](Language language) {
