@@ -732,6 +732,59 @@ TEST(FilesAndLinks, ReplacedMissionKeepsItsAccessControlList) {
     }
 }
 
+TEST(FilesAndLinks, MissionThePlayerMayNotReadIsReplacedWithItsAccessControlList) {
+    // Without getxattrat (Linux before 6.13, Debian 12's), the old mission's ACL is read
+    // through the file: one the player may write but not read is opened for writing, one
+    // they may do neither with is asked through /proc, and then refused as read-only.
+    if (!runsAsNobody() || faultsAnyoneMayLoad().empty()) {
+        GTEST_SKIP() << "needs root to run the tool as nobody, and the fault library";
+    }
+    struct Case {
+        unsigned mode;
+        bool done;
+        const char* errors;
+        const char* kept;  // almap02.alm afterwards
+    };
+    const Case cases[] = {
+        {0200, true, "", "M7RtwoM7R"},
+        {0000, false,
+         "tavrelin: MISSIONS/almap02.alm is read-only, so it was kept: to have it replaced, make it writable "
+         "(chmod u+w MISSIONS/almap02.alm) and run this tool again\n",
+         "old"},
+    };
+    for (const bool withCall : {true, false}) {
+        for (const Case& c : cases) {
+            ScratchDir dir;
+            const fs::path out = dir.path() / "MISSIONS";
+            const fs::path mission = out / "almap02.alm";
+            fs::create_directory(out);
+            writeFile(mission, "old");
+            writeFile(dir.path() / "scenario.res", "M7RoneM7RtwoM7Rthree");
+            ownedByRunner({dir.path(), out, mission});
+            ASSERT_EQ(::chmod(mission.c_str(), c.mode), 0);
+            const fs::path console = dir.path() / "console.txt";
+            const fs::path errors = dir.path() / "errors.txt";
+            ::setenv("LD_PRELOAD", faultsAnyoneMayLoad().c_str(), 1);
+            if (!withCall) {
+                ::setenv("TAVRELIN_FAULT_NO_SYSCALL", "464", 1);
+            }
+            Child child(toolAnyoneMayRun(), dir.path(), console, unprivileged(errors));
+            ::unsetenv("LD_PRELOAD");
+            ::unsetenv("TAVRELIN_FAULT_NO_SYSCALL");
+            const std::string what = std::to_string(c.mode) + (withCall ? "" : ", without getxattrat");
+            EXPECT_EQ(child.wait().exitCode, c.done ? 0 : 1) << what;
+            EXPECT_EQ(readFile(console), cp437Banner() + kScanStart + (c.done ? kDone : kDestinationFailed)) << what;
+            EXPECT_EQ(readFile(errors), c.errors) << what;
+            struct stat status {};
+            ASSERT_EQ(::lstat(mission.c_str(), &status), 0) << what;
+            EXPECT_EQ(status.st_mode & 07777, c.mode) << what;
+            ASSERT_EQ(::chmod(mission.c_str(), 0600), 0);
+            EXPECT_EQ(readFile(mission), c.kept) << what;
+            EXPECT_EQ(fs::exists(out / "almap03.alm"), c.done) << what;
+        }
+    }
+}
+
 TEST(FilesAndLinks, MissionsThatTakesNoFileIsNamedNotItsFiles) {
     // A MISSIONS the player may not write: with no lock file there, the run has no lock and
     // would write under a name of its own; with one it may write, the lock and the usual

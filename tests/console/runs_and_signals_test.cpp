@@ -1006,24 +1006,6 @@ TEST(RunsAndSignals, KilledRunsLeftoverThatCannotBeSweptStopsNoRun) {
 }
 
 #ifndef _WIN32
-// The tests' fault library, copied where nobody may load it, as toolAnyoneMayRun() does for
-// the tool; the empty path where it was not built.
-const fs::path& faultsAnyoneMayLoad() {
-    static const ScratchDir dir;
-    static const fs::path library = [] {
-#ifdef FAULTS_LIBRARY
-        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
-        fs::path copy = dir.path() / fs::path(FAULTS_LIBRARY).filename();
-        fs::copy_file(FAULTS_LIBRARY, copy);
-        return copy;
-#else
-        return fs::path{};
-#endif
-    }();
-    return library;
-}
-
 TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
     // The lock file of a killed run, another user's, a directory or a link at its name. A
     // regular file is locked, and removed once the run is over; anything else is left as it

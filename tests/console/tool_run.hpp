@@ -208,6 +208,24 @@ inline const fs::path& toolAnyoneMayRun() {
     }();
     return tool;
 }
+
+// The tests' fault library, copied where nobody may load it, as toolAnyoneMayRun() does for
+// the tool; the empty path where it was not built.
+inline const fs::path& faultsAnyoneMayLoad() {
+    static const ScratchDir dir;
+    static const fs::path library = [] {
+#ifdef FAULTS_LIBRARY
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        fs::path copy = dir.path() / fs::path(FAULTS_LIBRARY).filename();
+        fs::copy_file(FAULTS_LIBRARY, copy);
+        return copy;
+#else
+        return fs::path{};
+#endif
+    }();
+    return library;
+}
 #endif
 
 // A resource file that tools/make_scenario wrote, and the missions it put in it: what the

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "files/file_error.hpp"
@@ -52,9 +53,12 @@ struct XattrArgs {
 
 // kAccessAcl of the file `name` in `directory` into `value`, as fgetxattr returns it. Where
 // the one call gives no answer of the file's own (its ACL, none, or a size), the ACL is read
-// through a descriptor of the file's own: three calls, and the file must be readable. An
-// older kernel, a sandbox that refuses the call, or a kernel that does not take its
-// arguments (EINVAL) is not asked again.
+// through a descriptor of the file's own: three calls. Reading an ACL needs no permission on
+// the file, but opening it does: a mission the player may write but not read is opened for
+// writing (never truncated), and one they may do neither with is asked by its name under
+// the directory's descriptor in /proc, where /proc is mounted. An older kernel, a sandbox
+// that refuses the call, or a kernel that does not take its arguments (EINVAL) is not asked
+// again.
 ssize_t getAccessAcl(int directory, const char* name, char* value, std::size_t size) {
     static bool atCall = kGetxattrat >= 0;
     if (atCall) {
@@ -67,8 +71,21 @@ ssize_t getAccessAcl(int directory, const char* name, char* value, std::size_t s
             atCall = false;
         }
     }
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     NativeHandle file;
-    file.reset(::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    file.reset(::openat(directory, name, O_RDONLY | kFlags));
+    if (!file.isOpen() && errno == EACCES) {
+        file.reset(::openat(directory, name, O_WRONLY | kFlags));
+        if (!file.isOpen()) {
+            const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
+            const ssize_t got = ::lgetxattr(path.c_str(), kAccessAcl, value, size);
+            if (got < 0 && errno != ENODATA && errno != ENOTSUP && errno != ERANGE) {
+                // No /proc, or no answer there: the reason is the first open's.
+                errno = EACCES;
+            }
+            return got;
+        }
+    }
     return file.isOpen() ? ::fgetxattr(file.get(), kAccessAcl, value, size) : -1;
 }
 
