@@ -274,18 +274,20 @@ When the lock file is another user's and you may not open it (an older
 Tavrelin may have made it so), this run does not wait for that user's
 runs, nor they for it, though each mission is still written whole.
 Remove the file when no run is going. It says:]])
-    tavrelin_message(lock_slipping STREAM error
-        TEXT "tavrelin: {MISSIONS/.tavrelin.lock}: never stays the file that was locked"
-             "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
-        PARTS lock missions
-        CASE lock_slipping
-        WORDS lock_slipping not_kept_apart
-        MEANING "Linux: the file system never shows the file that was locked at its name (tried for about a second); the run goes on as where there are no locks."
-        README [[
+endif()
+
+# On Windows too, where a run under Wine meets the lock file of Linux runs.
+tavrelin_message(lock_slipping STREAM error
+    TEXT "tavrelin: {@TAVRELIN_LOCK_EXAMPLE@}: never stays the file that was locked"
+         "tavrelin: runs in {MISSIONS} at the same time are not kept apart"
+    PARTS lock missions
+    CASE lock_slipping
+    WORDS lock_slipping not_kept_apart
+    MEANING "The file system never shows the file that was locked at its name (tried for about a second, with no other run holding it meanwhile); the run goes on as where there are no locks."
+    README [[
 When the file system never shows the lock file that was locked at its
 name, the run tries for about a second, then goes on as where there are
 no locks, and says:]])
-endif()
 
 # Windows only, as program_files is; docs/reference.md and the manual page list it for both.
 if(WIN32 OR TAVRELIN_MESSAGES_ALL)
@@ -328,6 +330,7 @@ the program that holds the file, and run Tavrelin again.]])
     set(TAVRELIN_READ_ONLY_EXAMPLE "The media is write protected")
     set(TAVRELIN_MISSION_EXAMPLE "MISSIONS\\almap02.alm")
     set(TAVRELIN_FIRST_MISSION_EXAMPLE "MISSIONS\\almap01.alm")
+    set(TAVRELIN_LOCK_EXAMPLE "MISSIONS\\.tavrelin.lock")
     set(TAVRELIN_READ_ONLY_FIX "clear the Read-only box in its Properties")
     set(TAVRELIN_FOLDER "folder")
     set(TAVRELIN_ON_SCREEN "In its window")
@@ -347,6 +350,7 @@ space or make the file writable, and run Tavrelin again.]])
     set(TAVRELIN_READ_ONLY_EXAMPLE "Read-only file system")
     set(TAVRELIN_MISSION_EXAMPLE "MISSIONS/almap02.alm")
     set(TAVRELIN_FIRST_MISSION_EXAMPLE "MISSIONS/almap01.alm")
+    set(TAVRELIN_LOCK_EXAMPLE "MISSIONS/.tavrelin.lock")
     set(TAVRELIN_READ_ONLY_FIX "make it writable (chmod u+w MISSIONS/almap02.alm)")
     set(TAVRELIN_FOLDER "directory")
     set(TAVRELIN_ON_SCREEN "On a terminal")
