@@ -1006,6 +1006,41 @@ TEST(RunsAndSignals, KilledRunsLeftoverThatCannotBeSweptStopsNoRun) {
 }
 
 #ifndef _WIN32
+#ifdef F_OFD_SETLK
+TEST(RunsAndSignals, RunWaitingForWineKeepsNoFlock) {
+    // A run under Wine holds the lock file's first byte, as Wine's server does (here the
+    // test holds it). The run waiting for it holds no flock meanwhile: another run here
+    // takes the flock, and so waits on the Wine run, not on this one.
+    ScratchDir dir;
+    const fs::path out = dir.path() / "MISSIONS";
+    fs::create_directory(out);
+    writeFile(dir.path() / "scenario.res", "M7RoneM7Rtwo");
+    const fs::path lock = out / ".tavrelin.lock";
+    const int wine = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(wine, 0);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    ASSERT_EQ(::fcntl(wine, F_OFD_SETLK, &range), 0);
+    Child::Options options;
+    options.errors = dir.path() / "errors.txt";
+    Child run(kTool, dir.path(), dir.path() / "console.txt", options);
+    const std::string waiting = "tavrelin: waiting for another run in MISSIONS\n";
+    EXPECT_TRUE(eventually([&] { return readFile(options.errors) == waiting; }));
+    const int other = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(eventually([&] { return ::flock(other, LOCK_EX | LOCK_NB) == 0; })) << "the waiting run kept the flock";
+    ::close(other);
+    EXPECT_TRUE(run.running());
+    ::close(wine);
+    EXPECT_EQ(run.wait().exitCode, 0);
+    EXPECT_EQ(readFile(dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone);
+    EXPECT_EQ(readFile(options.errors), waiting);
+    EXPECT_EQ(missionFiles(out), (std::vector<std::string>{"M7RoneM7R", "M7Rtwo"}));
+}
+#endif
+
 TEST(RunsAndSignals, WhateverStandsAtTheLockNameTheRunGoesOn) {
     // The lock file of a killed run, another user's, a directory or a link at its name. A
     // regular file is locked, and removed once the run is over; anything else is left as it

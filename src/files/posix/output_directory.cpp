@@ -57,6 +57,9 @@ int takeLock(int file) {
     range.l_start = 0;
     range.l_len = 1;
     if (::fcntl(file, F_OFD_SETLK, &range) != 0 && (errno == EAGAIN || errno == EACCES)) {
+        // Let go while a run under Wine holds it, so that other runs here wait on that run,
+        // not on this one's place in the queue.
+        ::flock(file, LOCK_UN);
         return EWOULDBLOCK;
     }
 #endif
