@@ -51,6 +51,13 @@ std::size_t sequenceAt(std::string_view s, unsigned& code) {
     return length;
 }
 
+// Whether a well-formed character is written as "\u" and its code: a C1 control, the line
+// and paragraph separators, which some terminals and viewers break lines at, and the bidi
+// embeddings, overrides and isolates, which would show the rest of the line reordered.
+bool escaped(unsigned code) {
+    return code <= 0x9F || (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 }  // namespace
 
 std::string quotedPath(std::string_view path, Backslash backslash) {
@@ -65,7 +72,7 @@ std::string quotedPath(std::string_view path, Backslash backslash) {
             if (used == 0) {
                 used = 1;
                 appendEscape(out, "\\x", c, 2);
-            } else if (code <= 0x9F) {
+            } else if (escaped(code)) {
                 appendEscape(out, "\\u", code, 4);
             } else {
                 out += path.substr(0, used);

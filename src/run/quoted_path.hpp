@@ -15,8 +15,10 @@ enum class Backslash { Separator, InName };
 // clear the screen nor start a line without the "tavrelin: " prefix. Tab, line feed and
 // carriage return become "\t", "\n" and "\r"; every other control character (below U+0020,
 // and DEL) becomes "\x" and its two hex digits ("\x1b" for ESC), as does each byte that is
-// not part of well-formed UTF-8; a C1 control character (U+0080 to U+009F) becomes "\u" and
-// its four ("\u009b"). Every other character, non-ASCII ones included, stays as it is.
+// not part of well-formed UTF-8; a C1 control character (U+0080 to U+009F), the line and
+// paragraph separators (U+2028, U+2029) and the bidi controls (U+202A to U+202E, U+2066 to
+// U+2069) become "\u" and their four ("\u009b", "\u202e"). Every other character, non-ASCII
+// ones included, stays as it is.
 std::string quotedPath(std::string_view path, Backslash backslash);
 
 // The same for `path` in UTF-16 units, as Windows names files, into UTF-8: a surrogate

@@ -30,6 +30,20 @@ TEST(QuotedPath, EscapesWhatATerminalWouldActOnAndKeepsTheRest) {
         {"C1: CSI, NEL and the first and last", "\xc2\x9b[2J\xc2\x85\xc2\x80\xc2\x9f",
          R"(\u009b[2J\u0085\u0080\u009f)"},
         {"U+00A0 and é, just past C1", "\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},
+        {"line and paragraph separators",
+         "a\xe2\x80\xa8"
+         "b\xe2\x80\xa9",
+         R"(a\u2028b\u2029)"},
+        {"bidi embeddings and overrides, first and last",
+         "\xe2\x80\xaa"
+         "evil\xe2\x80\xae.txt",
+         R"(\u202aevil\u202e.txt)"},
+        {"bidi isolates, first and last",
+         "\xe2\x81\xa6"
+         "a\xe2\x81\xa9",
+         R"(\u2066a\u2069)"},
+        {"their neighbours stay", "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+         "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
         {"Cyrillic, CJK and an emoji", "\xd0\x96/\xe6\xbc\xa2/\xf0\x9f\x8e\xae",
          "\xd0\x96/\xe6\xbc\xa2/\xf0\x9f\x8e\xae"},
         {"the highest code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
@@ -65,6 +79,11 @@ TEST(QuotedPath, WindowsNamesAreQuotedFromTheirUtf16) {
         {"é, Ж and CJK", L"caf\x00e9 \x0416 \x6f22", "caf\xc3\xa9 \xd0\x96 \xe6\xbc\xa2"},
         {"a pair for U+1F3AE", L"\xd83c\xdfae", "\xf0\x9f\x8e\xae"},
         {"ESC and a C1 CSI", L"a\x1b[2J\x009b[2J", "a\\x1b[2J\\u009b[2J"},
+        {"U+2028 and a right-to-left override",
+         L"a\x2028"
+         L"b\x202e",
+         "a\\u2028b\\u202e"},
+        {"a right-to-left isolate and its end", L"\x2067x\x2069", "\\u2067x\\u2069"},
         {"a high surrogate alone",
          L"a\xd800"
          L"b",
