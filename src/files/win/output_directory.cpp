@@ -125,12 +125,13 @@ bool stillAt(HANDLE file, const fs::path& path) {
 }
 
 // Locks the first byte of the lock file `file`, held without sharing already, waiting while
-// another holds it; whether the name still is that file then. Sharing keeps Windows programs
+// another holds it; whether the name still is that file then, and in `waited` whether another
+// held it meanwhile. Sharing keeps Windows programs
 // apart, Wine's among themselves too (one server's or another's); the byte keeps a Wine run
 // apart from a run of the POSIX build, as Wine's server holds it as a POSIX record lock on
 // the host's file, which that run's lock on the same byte meets. Where there are no record
 // locks (a share that refuses them), sharing alone keeps the turns.
-bool lockFirstByte(HANDLE file, const fs::path& path, LockWait& wait) {
+bool lockFirstByte(HANDLE file, const fs::path& path, LockWait& wait, bool& waited) {
     for (;;) {
         OVERLAPPED first{};
         if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first) != 0) {
@@ -140,6 +141,7 @@ bool lockFirstByte(HANDLE file, const fs::path& path, LockWait& wait) {
         if (GetLastError() != ERROR_LOCK_VIOLATION) {
             return true;
         }
+        waited = true;
         wait();
         // A file removed from the name meanwhile is not waited on for whoever still has it.
         if (!stillAt(file, path)) {
@@ -216,18 +218,24 @@ std::error_code OutputDirectory::lock(const std::function<void()>& waiting) {
     std::optional<Clock::time_point> refusedSince;
     // Tries in a row, 20 ms apart, that found the name taken but nothing to open there.
     int missing = 0;
-    // Locks in a row on a file that was no longer at the name, as for the POSIX build.
+    // Locks in a row on a file that was no longer at the name, with no other run waited for
+    // between them, as for the POSIX build.
     constexpr int kSlips = 100;
     int slips = 0;
     // Holds `handle` as the lock once its first byte is locked; false when the name has
     // since gone to another file, and the lock is to be tried again.
     const auto hold = [&](HANDLE handle) {
         lockFile_.reset(handle);
-        if (lockFirstByte(handle, name, wait)) {
+        bool waited = false;
+        if (lockFirstByte(handle, name, wait, waited)) {
             locked_ = true;
             return true;
         }
         lockFile_.reset(NativeHandle::kNone);
+        // Another run held it: a slip after this wait is that run letting go.
+        if (waited) {
+            slips = 0;
+        }
         if (++slips > 1) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
