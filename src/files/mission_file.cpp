@@ -80,7 +80,11 @@ std::error_code MissionFile::commit() {
         removeTemporary();
     }
     interrupt::unwatch();
-    holder_.reset(NativeHandle::kNone);
+    // On Windows this is the file's own handle, whose close is the first to report a write
+    // the system delayed (to a share, say): a mission it fails is not done.
+    if (const std::error_code closed = holder_.close(); !ec) {
+        ec = closed;
+    }
     temporary_.clear();
     return ec;
 }

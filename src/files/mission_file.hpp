@@ -62,7 +62,8 @@ private:
     std::error_code createTemporary(bool& taken);
     std::error_code writeOut(const std::uint8_t* data, std::size_t size);
     // Closes file_, reporting what could not be written out; the file stays held, by
-    // holder_, until the commit is over.
+    // holder_, until the commit is over, whose close is checked too (on Windows it is
+    // file_'s own handle, and the only close).
     std::error_code closeFile();
     std::error_code replaceFinal();
     void removeTemporary();

@@ -96,9 +96,9 @@ std::error_code MissionFile::createTemporary(bool& taken) {
     return taken ? ec : refusedByFolder(directory_->path(), ec);
 }
 
-// Windows keeps no file locked for the sweep, and reports no failed write at the close: the
-// handle stays open until the commit is over, to tell the file by, and delete sharing lets
-// it be renamed meanwhile. own_ is unused.
+// Windows keeps no file locked for the sweep. The handle stays open until the commit is over,
+// to tell the file by, and delete sharing lets it be renamed meanwhile; a failed write that
+// its close reports fails the commit then. own_ is unused.
 std::error_code MissionFile::closeFile() {
     holder_.reset(file_.release());
     return {};
