@@ -1,6 +1,8 @@
 // Makes tavrelin.html: the page's template with its styles, its icon, the WebAssembly module,
 // the split worker, the ZIP writer and the page's script written into it, so that one file
-// opened from disk is the whole page.
+// opened from disk is the whole page. Its elements marked data-words="key" get the English of
+// that sentence of words.js (beside PAGE_JS), which the page's script says again in the
+// player's language, and data-words-label="key" the same as their aria-label.
 //
 //   node assemble.mjs TEMPLATE STYLE ICON_SVG WASM_JS SPLIT_WORKER_JS ZIP_JS PAGE_JS OUTPUT
 //
@@ -9,7 +11,8 @@
 // its own parts, so they go into its one module script: each part, before the parts that
 // import it, as a function's scope of its own that gives its exports.
 import { readFileSync, writeFileSync } from "node:fs";
-import { basename, dirname, join } from "node:path";
+import { basename, dirname, join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import { parse } from "acorn";
 
 const [template, style, icon, wasm, worker, zip, page, output] = process.argv.slice(2);
@@ -88,6 +91,30 @@ function inline(entry) {
   return order.join("\n");
 }
 
+// The page's sentences in English, for whoever reads it without its script; "<code>" is kept.
+const { languages, render, sentences } = await import(pathToFileURL(resolve(dirname(page), "words.js")).href);
+const english = (key, where) => {
+  if (!Object.hasOwn(sentences, key)) {
+    throw new Error(`${where}: words.js has no sentence "${key}"`);
+  }
+  return render(key, {}, "en");
+};
+const escape = (text) => text.replaceAll("&", "&amp;").replaceAll("<", "&lt;").replaceAll(">", "&gt;").replaceAll('"', "&quot;");
+const htmlOf = (text) => escape(text).replace(/&lt;(\/?)code&gt;/g, "<$1code>");
+function withWords(html) {
+  let filled = 0;
+  const marked = html.match(/\sdata-words="/g)?.length ?? 0;
+  html = html.replace(/<(\w+)([^>]*\sdata-words="(\w+)"[^>]*)><\/\1>/g, (element, tag, attributes, key) => {
+    filled += 1;
+    return `<${tag}${attributes}>${htmlOf(english(key, template))}</${tag}>`;
+  });
+  if (filled !== marked) {
+    throw new Error(`${template}: an element marked data-words is not empty, or not closed where it opens`);
+  }
+  return html
+    .replace(/\sdata-words-label="(\w+)"/g, (attribute, key) => `${attribute} aria-label="${escape(english(key, template))}"`);
+}
+
 // Inside a <script> element, only "</script" could end it early.
 const script = (text) => text.replaceAll("</script", "<\\/script");
 const parts = {
@@ -97,8 +124,11 @@ const parts = {
   "/*@ICON@*/": `data:image/svg+xml;base64,${Buffer.from(read(icon)).toString("base64")}`,
   "/*@ZIP@*/": script(read(zip)),
   "/*@PAGE@*/": script(inline(page)),
+  "/*@LANGUAGES@*/": Object.entries(languages)
+    .map(([lang, name]) => `<option value="${lang}" lang="${lang}">${name}</option>`)
+    .join("\n"),
 };
-let html = read(template);
+let html = withWords(read(template));
 for (const [placeholder, text] of Object.entries(parts)) {
   if (!html.includes(placeholder)) {
     throw new Error(`${template} has no ${placeholder}`);

@@ -2,7 +2,7 @@
 /* global tavrelinZip */
 import { dropSpareBuffers } from "./reader.js";
 import { say } from "./view.js";
-import { MISSIONS, reason } from "./words.js";
+import { MISSIONS, reason, words } from "./words.js";
 
 // MISSIONS.zip is built when Download is clicked. Up to 64 MiB (COPIED_ZIP below), its chunks
 // of small missions are read and copied (see zip.js) in workers where the browser allows them: in Chromium a worker's reads go no
@@ -221,7 +221,7 @@ async function stillReadable(file, stillShown = () => true) {
   } catch (error) {
     console.warn(String(error));
     if (stillShown()) {
-      say("notice", `${file.name} changed since it was split; choose it again.`);
+      say("notice", words("changedSinceSplit", { file: file.name }));
     }
     return false;
   }
@@ -275,7 +275,7 @@ async function makeZip(shown, stillShown) {
       letGoOfZip();
       // Making it takes a second or two for a file of hundreds of MB.
       if (stillShown()) {
-        say("notice", `Making ${MISSIONS}.zip…`);
+        say("notice", words("makingZip"));
       }
       const zip = await zipOf(file, missions, when);
       // Another split's ZIP made meanwhile is let go of too: one at a time.
@@ -295,18 +295,17 @@ async function makeZip(shown, stillShown) {
     if (stillShown()) {
       // Windows' Extract All proposes a new folder named after the ZIP, inside which the ZIP's
       // own MISSIONS would go: MISSIONS\MISSIONS\almap01.alm, where the game does not look.
-      const unpack = `Unpack ${MISSIONS}.zip into the game directory itself, the folder that holds scenario.res; the ZIP brings its own ${MISSIONS} folder.`;
-      say("notice", `${unpack} Where Windows' "Extract All" proposes a new ${MISSIONS} folder, choose the game directory instead.`);
+      say("notice", words("unpack"));
     }
   } catch (error) {
     console.warn(String(error));
     // What the ZIP reads is the chosen file alone. Firefox says AbortError for a file deleted
     // since it was chosen, where Chromium and WebKit say NotFoundError.
-    const unread = `${file.name} could not be read again`;
-    const why = reason(error, { NotFoundError: `${file.name} was moved or deleted`, NotReadableError: unread, AbortError: unread });
+    const unread = words("notReadAgain", { file: file.name });
+    const why = reason(error, { NotFoundError: words("movedOrDeleted", { file: file.name }), NotReadableError: unread, AbortError: unread });
     // Beside a later file's missions it would be about missions no longer shown.
     if (stillShown()) {
-      say("notice", `${MISSIONS}.zip could not be made: ${why}; choose ${file.name} again.`);
+      say("notice", words("zipFailed", { reason: why, file: file.name }));
     }
   }
 }

@@ -1,17 +1,7 @@
 // The folder write: the missions straight into the MISSIONS folder of the game directory the player chooses, where the browser has a folder picker.
 import { appendConsole, askFolder, progress, say, writeEnded, writing } from "./view.js";
 import { isTemporaryName, removeStale, writeMission } from "./mission_write.js";
-import {
-  count,
-  FOLDER_AT_MISSION,
-  FOLDER_AT_MISSION_FIX,
-  MISSIONS,
-  missionNumber,
-  numbers,
-  reason,
-  sameName,
-  writtenTo,
-} from "./words.js";
+import { MISSIONS, missionNumber, reason, sameName, words, writtenTo, writtenToConsole } from "./words.js";
 
 // Only Chromium-based browsers have a folder picker.
 export const folderOffered = "showDirectoryPicker" in window;
@@ -45,13 +35,12 @@ async function missionsFolder(folder) {
   const where = `${folder.name}/${name}`;
   if (!scenario) {
     // Counted as a person says it: "1 file", "2 folders", "1 file and 2 folders", or empty.
-    const held = [
-      ...(files > 0 ? [count(files, "file", "files")] : []),
-      ...(folders > 0 ? [count(folders, "folder", "folders")] : []),
-    ];
-    const holds = held.length === 0 ? "is empty" : `holds ${held.join(" and ")} but no scenario.res`;
-    const found = `${folder.name} ${holds}, so it is probably not the game directory.`;
-    if (!(await askFolder(`${found} Write the missions into ${where} all the same?`, `Write into ${where}`))) {
+    const filesHeld = words("files", { count: files });
+    const foldersHeld = words("folders", { count: folders });
+    const held = files > 0 && folders > 0 ? words("filesAndFolders", { files: filesHeld, folders: foldersHeld }) : files > 0 ? filesHeld : foldersHeld;
+    const found =
+      files + folders === 0 ? words("folderEmpty", { folder: folder.name, where }) : words("folderHolds", { folder: folder.name, held, where });
+    if (!(await askFolder(found, words("writeInto", { where })))) {
       return null;
     }
   }
@@ -95,22 +84,20 @@ async function write(file, missions, state) {
   } catch (error) {
     // A cancel and Chromium's "Don't Allow" both come as an AbortError.
     console.warn(String(error));
-    return error?.name === "AbortError"
-      ? "No folder was chosen or allowed; nothing was written."
-      : `The folder could not be opened (${error?.name ?? error}); nothing was written.`;
+    return error?.name === "AbortError" ? words("noFolder") : words("folderNotOpened", { error: error?.name ?? String(error) });
   }
   state.where = folder.name;
   const chosen = await missionsFolder(folder);
   if (!chosen) {
-    return "Nothing was written.";
+    return words("nothingWritten");
   }
   const { out } = chosen;
   state.where = chosen.where;
   const before = await listed(out, BigInt(missions.count));
   progress(0);
   const sayProgress = () => {
-    const what = stopping ? "Stopping" : `Writing ${count(missions.count, "mission", "missions")}`;
-    say("notice", `${what}: ${numbers.format(state.written)} written…`);
+    const values = { count: missions.count, written: state.written };
+    say("notice", stopping ? words("stopping", values) : words("writing", values));
   };
   sayProgress();
   writing(() => {
@@ -147,18 +134,12 @@ async function write(file, missions, state) {
   }
   const { written, where } = state;
   if (written < missions.count) {
-    const were = `${numbers.format(written)} of ${count(missions.count, "mission", "missions")} ${written === 1 ? "was" : "were"}`;
-    return `The write was stopped: ${were} written to ${where}; ${leftAlone(missions.count - written)}.`;
+    const ofTotal = words("ofMissions", { count: missions.count });
+    const rest = words("othersLeft", { count: missions.count - written });
+    return words("writeStopped", { count: written, ofTotal, where, rest });
   }
-  appendConsole(`Written to ${where}.\n`);
+  appendConsole(writtenToConsole(where));
   return writtenTo(written, where, before.others, file.name);
-}
-
-// What became of the `unwritten` missions a write did not reach: "the other was left as it
-// was", or "the others were left as they were"; without `verb`, "the other left as it was".
-function leftAlone(unwritten, verb = true) {
-  const [who, was, it] = unwritten === 1 ? ["the other", "was", "it"] : ["the others", "were", "they"];
-  return `${who}${verb ? ` ${was}` : ""} left as ${it} ${was}`;
 }
 
 // The console tool's way, where the browser allows it: the missions (a Missions) of `file` in
@@ -170,7 +151,7 @@ export async function writeFolder(file, missions) {
   say("notice", "");
   // The mission whose write failed first, once one has (no write starts after it), and the
   // files this write made and could not remove after their writes failed or were stopped.
-  const state = { written: 0, where: "the folder", failed: null, left: [] };
+  const state = { written: 0, where: words("theFolder"), failed: null, left: [] };
   let sentence;
   let failed = false;
   try {
@@ -178,17 +159,24 @@ export async function writeFolder(file, missions) {
   } catch (error) {
     console.warn(String(error));
     const { written, where } = state;
-    const what = state.failed ? `Writing ${state.failed.mission.name} into ${where}` : `Writing into ${where}`;
-    const of = `of ${count(missions.count, "mission", "missions")}, ${count(written, "was", "were")} written`;
-    const kept = written === 0 ? "nothing was written" : `${of} and ${leftAlone(missions.count - written, false)}`;
     const folder = state.failed?.folder;
-    const fix = folder ? ` ${FOLDER_AT_MISSION_FIX}` : "";
-    sentence = `${what} failed: ${folder ? FOLDER_AT_MISSION : reason(error)}; ${kept}.${fix}`;
+    const why = folder ? words("folderAtMission") : reason(error);
+    if (!state.failed) {
+      sentence = words("writeFailed", { where, reason: why });
+    } else if (written === 0) {
+      sentence = words("missionFailedNothing", { mission: state.failed.mission.name, where, reason: why });
+    } else {
+      const ofTotal = words("ofMissions", { count: missions.count });
+      const rest = words("othersLeftUnsaid", { count: missions.count - written });
+      sentence = words("missionFailed", { mission: state.failed.mission.name, where, reason: why, ofTotal, count: written, rest });
+    }
+    if (folder) {
+      sentence = words("folderAtMissionFix", { sentence });
+    }
     failed = true;
   }
   if (state.left.length > 0) {
-    const them = state.left.length === 1 ? "it" : "them";
-    sentence = `${sentence} ${state.left.sort().join(", ")} could not be removed; delete ${them}.`;
+    sentence = words("notRemoved", { sentence, files: state.left.sort().join(", "), count: state.left.length });
   }
   progress(null);
   writeEnded();

@@ -1,5 +1,5 @@
 // The list of missions: a row for each of the first LISTED, its name a button that saves that mission, and a line for the rest.
-import { count, MISSIONS, numbers } from "./words.js";
+import { number, onLanguage, words } from "./words.js";
 
 const table = document.querySelector("#missions");
 const list = document.querySelector("#missions tbody");
@@ -19,6 +19,25 @@ const FIRST_ROWS = 100;
 const ROWS_PER_BATCH = 500;
 // The list being laid out; a newer one stops the batches of those before.
 let listing = 0;
+// The missions listed.
+let shown = null;
+
+// The line after the rows, for a list of more than LISTED.
+function sayMore() {
+  const rest = shown.count - Math.min(shown.count, LISTED);
+  more.textContent = rest > 0 ? words("listedOf", { listed: LISTED, count: shown.count }) : "";
+  more.hidden = rest === 0;
+}
+
+// In another language the sizes are written as it writes them.
+onLanguage(() => {
+  if (shown) {
+    for (const button of list.querySelectorAll("button.mission")) {
+      button.parentElement.nextElementSibling.textContent = number(shown.size(Number(button.dataset.index)));
+    }
+    sayMore();
+  }
+});
 
 // Lists `missions` (see missions.js) in place of the rows before. The promise gives true once
 // every row is in, false if a later list replaced it.
@@ -36,19 +55,18 @@ export function listMissions(missions) {
       save.textContent = missions.name(index);
       name.append(save);
       const size = document.createElement("td");
-      size.textContent = numbers.format(missions.size(index));
+      size.textContent = number(missions.size(index));
       row.append(name, size);
       rows.append(row);
     }
     return rows;
   };
   const generation = ++listing;
+  shown = missions;
   list.replaceChildren(rowsOf(0, FIRST_ROWS));
   table.hidden = help.hidden = missions.count === 0;
   const rest = missions.count - listed;
-  more.textContent =
-    rest > 0 ? `The list shows the first ${numbers.format(listed)} of the ${count(missions.count, "mission", "missions")}; ${MISSIONS}.zip holds them all.` : "";
-  more.hidden = rest === 0;
+  sayMore();
   return new Promise((resolve) => {
     const batch = (from) => {
       if (generation !== listing || from >= listed) {

@@ -30,7 +30,7 @@ import {
   zipEnded,
   zipStarted,
 } from "./view.js";
-import { count, isScenario, numbers, sameName } from "./words.js";
+import { isScenario, sameName, words } from "./words.js";
 
 // A split shows its progress only once it has taken this long.
 const PROGRESS_DELAY_MS = 200;
@@ -72,9 +72,9 @@ function start(splitter) {
     sayBeforeFirst("");
     say("notice", "");
     say("dropped", dropped);
-    say("notScenario", isScenario(file.name) ? "" : `${file.name} is not named scenario.res; it is split all the same.`);
-    const named = `${file.name}, ${numbers.format(file.size)} bytes`;
-    source(`Splitting ${named}…`);
+    say("notScenario", isScenario(file.name) ? "" : words("notScenario", { file: file.name }));
+    const named = words("fileAndSize", { file: file.name, count: file.size });
+    source(words("splitting", { named }));
     clearConsole();
 
     const started = performance.now();
@@ -94,7 +94,8 @@ function start(splitter) {
     if (ended.error) {
       // None of its missions kept, and the page takes the next file with a fresh split worker.
       if (ended.usable) {
-        say("verdict", `The split of ${file.name} went wrong inside the page (${ended.error.message ?? ended.error}); nothing of it is kept. Choose the file again.`);
+        const error = ended.error.words ?? ended.error.message ?? String(ended.error);
+        say("verdict", words("splitFailed", { file: file.name, error }));
         idle();
       } else {
         unsupported();
@@ -108,15 +109,14 @@ function start(splitter) {
     const listed = listMissions(missions);
     if (done) {
       if (missions.count === 0) {
-        say("verdict", "This file holds no mission mark, so it is probably not the game's resource file.");
+        say("verdict", words("noMissionMark"));
       } else {
-        say("count", `${count(missions.count, "mission", "missions")} found.`);
+        say("count", words("missionsFound", { count: missions.count }));
         // The bytes before the first mission are the file's own, in no mission: a detail for
         // whoever wonders about them, not a line every player reads.
-        const mission = missions.count === 1 ? "the mission" : "the first mission";
-        const [bytes, come, they] =
-          headerSize === 1 ? ["byte", "comes", "It belongs"] : [`${numbers.format(headerSize)} bytes`, "come", "They belong"];
-        sayBeforeFirst(headerSize === 0 ? "" : `The first ${bytes} of ${file.name} ${come} before ${mission}. ${they} to no mission and ${headerSize === 1 ? "is" : "are"} not saved.`);
+        const bytes = { file: file.name, count: headerSize };
+        const detail = missions.count === 1 ? words("beforeOnlyMission", bytes) : words("beforeFirstMission", bytes);
+        sayBeforeFirst(headerSize === 0 ? "" : detail);
       }
     }
     showActions(missions.count > 0);
@@ -150,7 +150,7 @@ function start(splitter) {
       const next = waiting;
       waiting = null;
       take(next.files);
-      say("notice", `Before this file, ${sentence.charAt(0).toLowerCase()}${sentence.slice(1)}`);
+      say("notice", words("beforeThisFile", { sentence }));
     }
   }
 
@@ -158,10 +158,10 @@ function start(splitter) {
   // browser's copy of it, or the first), said which when there were several.
   function take(files) {
     const file = files.find((one) => sameName(one.name, "scenario.res")) ?? files.find((one) => isScenario(one.name)) ?? files[0];
-    const dropped = files.length > 1 ? `Of the ${count(files.length, "file", "files")} dropped, only ${file.name} is split.` : "";
+    const dropped = files.length > 1 ? words("dropped", { count: files.length, file: file.name }) : "";
     if (busy === "folder") {
       waiting = { files };
-      say("refusal", `${file.name}, chosen just now, will be split once the write into the folder ends.`);
+      say("refusal", words("waitsForWrite", { file: file.name }));
     } else {
       split(file, dropped).catch((error) => {
         console.warn(String(error));

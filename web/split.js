@@ -1,6 +1,7 @@
 // One split at a time of the chosen file, in the split worker, made afresh after it went wrong.
 import { Missions } from "./missions.js";
 import { openReader } from "./reader.js";
+import { words } from "./words.js";
 
 // The splitter runs in a worker made of the WebAssembly's script and the worker's own, both in
 // the page; it says it is ready once the WebAssembly is compiled. The same WebAssembly computes
@@ -30,10 +31,11 @@ async function startSplitWorker() {
   }
 }
 
-// A worker's uncaught error ends the split under way.
+// A worker's uncaught error ends the split under way; one the browser gives no message for is
+// said in the player's words.
 const failedWorker = (event) => {
   event.preventDefault?.();
-  return { error: event.message || "a worker failed" };
+  return { error: event.message || Object.assign(new Error("a worker failed"), { words: words("workerFailed") }) };
 };
 
 // The page's splitter: split(file) runs the console tool's run on a file, one file at a time.
@@ -109,7 +111,7 @@ export async function startSplitter(onText) {
       const guarded = (handle) => (data) => {
         try {
           if (data.error) {
-            throw new Error(data.error);
+            throw data.error instanceof Error ? data.error : new Error(data.error);
           }
           handle(data);
         } catch (error) {

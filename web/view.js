@@ -1,4 +1,5 @@
-// What the page shows outside the list of missions: the chooser, the console box, the status lines, the progress bar, the actions and the folder write's question.
+// What the page shows outside the list of missions: the language, the chooser, the console box, the status lines, the progress bar, the actions and the folder write's question.
+import { language, languages, onLanguage, pickLanguage, setLanguage, words } from "./words.js";
 
 const $ = (selector) => document.querySelector(selector);
 const chooser = $("#scenario");
@@ -21,10 +22,74 @@ const lines = {
   refusal: $("#refusal"),
 };
 
+// What each element was last given to say (a phrase of words.js, or a name), said again in
+// another language when the player changes it.
+const said = new Map();
+
 function show(element, text) {
-  element.textContent = text;
+  put(element, text);
   element.hidden = text === "";
 }
+
+function put(element, text) {
+  element.textContent = text;
+  if (text === "") {
+    said.delete(element);
+  } else {
+    said.set(element, text);
+  }
+}
+
+// A sentence of tavrelin.html, whose "<code>" marks a name.
+function fill(element, text) {
+  element.replaceChildren(
+    ...String(text)
+      .split(/<code>(.*?)<\/code>/)
+      .map((part, index) => {
+        if (index % 2 === 0) {
+          return part;
+        }
+        const code = document.createElement("code");
+        code.textContent = part;
+        return code;
+      }),
+  );
+}
+
+// The page's language: the one the player chose here before, where the engine keeps it for a
+// page opened from disk (see docs/web.md), else the browser's first that the page speaks.
+const languageChooser = $("#language");
+const CHOSEN = "tavrelin-language";
+function chosenBefore() {
+  try {
+    return localStorage.getItem(CHOSEN);
+  } catch {
+    return null;
+  }
+}
+onLanguage((lang) => {
+  document.documentElement.lang = lang;
+  languageChooser.value = lang;
+  for (const element of document.querySelectorAll("[data-words]")) {
+    fill(element, words(element.dataset.words));
+  }
+  for (const element of document.querySelectorAll("[data-words-label]")) {
+    element.setAttribute("aria-label", words(element.dataset.wordsLabel));
+  }
+  for (const [element, text] of said) {
+    element.textContent = text;
+  }
+});
+languageChooser.addEventListener("change", () => {
+  setLanguage(languageChooser.value);
+  try {
+    localStorage.setItem(CHOSEN, language());
+  } catch {
+    // Not kept: the next visit takes the browser's language again.
+  }
+});
+const before = chosenBefore();
+setLanguage(Object.hasOwn(languages, before ?? "") ? before : pickLanguage(navigator.languages ?? [navigator.language]));
 
 // Puts `text` on the status line `line` (a key of `lines`); "" takes the line away.
 export function say(line, text) {
@@ -35,14 +100,14 @@ export function say(line, text) {
 // takes the detail away.
 const beforeFirst = $("#before-first");
 export function sayBeforeFirst(text) {
-  $("#before-first-text").textContent = text;
+  put($("#before-first-text"), text);
   beforeFirst.hidden = text === "";
   beforeFirst.open = false;
 }
 
 // The file being split or shown, with its size.
 export function source(text) {
-  sourceLine.textContent = text;
+  put(sourceLine, text);
 }
 
 // The console box, shown and empty, for a new run's text.
@@ -150,7 +215,7 @@ const ownControls = () => [stopWrite, folderYes, folderNo].includes(document.act
 // it found there (`found`) and asked with `yes`: true to write.
 export function askFolder(found, yes) {
   show(folderFound, found);
-  folderYes.textContent = yes;
+  put(folderYes, yes);
   folderQuestion.hidden = false;
   folderYes.focus();
   return new Promise((resolve) => {

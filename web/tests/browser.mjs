@@ -44,8 +44,9 @@ const chromiumFlags = [
 ];
 
 // Firefox saving downloads into `downloads` without asking, and with nothing of its own to fetch.
-function firefoxPreferences(downloads, dark) {
+function firefoxPreferences(downloads, dark, languages) {
   return {
+    "intl.accept_languages": languages.join(", "),
     "browser.download.dir": downloads,
     "browser.download.folderList": 2,
     "browser.download.useDownloadDir": true,
@@ -138,8 +139,13 @@ async function savedDownload(downloads, name, timeout) {
 }
 
 // Chromium or Firefox through puppeteer-core (Firefox over WebDriver BiDi).
-async function openPuppeteer({ dark, downloads, profile }) {
+async function openPuppeteer({ dark, downloads, profile, languages }) {
   const firefox = engine === "firefox";
+  if (!firefox && !existsSync(join(profile, "Default", "Preferences"))) {
+    // The languages a player sets in Chromium's settings, which navigator.languages gives.
+    mkdirSync(join(profile, "Default"), { recursive: true });
+    writeFileSync(join(profile, "Default", "Preferences"), JSON.stringify({ intl: { accept_languages: languages.join(",") } }));
+  }
   const browser = await puppeteer.launch(
     firefox
       ? {
@@ -147,9 +153,9 @@ async function openPuppeteer({ dark, downloads, profile }) {
           executablePath: env("TAVRELIN_FIREFOX"),
           headless: true,
           userDataDir: profile,
-          extraPrefsFirefox: firefoxPreferences(downloads, dark),
+          extraPrefsFirefox: firefoxPreferences(downloads, dark, languages),
         }
-      : { executablePath: env("TAVRELIN_CHROMIUM"), headless: true, userDataDir: profile, args: chromiumFlags },
+      : { executablePath: env("TAVRELIN_CHROMIUM"), headless: true, userDataDir: profile, args: [...chromiumFlags, `--lang=${languages[0]}`] },
   );
   const page = await browser.newPage();
   const errors = [];
@@ -197,11 +203,35 @@ async function openPuppeteer({ dark, downloads, profile }) {
   };
 }
 
+// WebKitGTK takes its language from the locale, which only an installed one gives: the tests
+// compile their own with glibc's localedef, from the sources Debian keeps in
+// /usr/share/i18n/locales, and point LOCPATH at them. English is the C locale.
+function webKitLocale(languages) {
+  const [lang, region = lang] = languages[0].split("-");
+  if (lang === "en") {
+    return { LC_ALL: "C.UTF-8", LANGUAGE: "" };
+  }
+  const name = `${lang}_${region.toUpperCase()}.UTF-8`;
+  const dir = join(tmpdir(), "tavrelin-locales");
+  if (!existsSync(join(dir, name, "LC_CTYPE"))) {
+    mkdirSync(dir, { recursive: true });
+    try {
+      execFileSync("localedef", ["-i", name.split(".")[0], "-f", "UTF-8", join(dir, name)], { stdio: "ignore" });
+    } catch (error) {
+      // localedef fails on warnings too, having written the locale.
+      if (!existsSync(join(dir, name, "LC_CTYPE"))) {
+        throw new Error(`localedef could not make ${name} for WebKit: ${error.message}`);
+      }
+    }
+  }
+  return { LC_ALL: name, LANGUAGE: "", LOCPATH: dir };
+}
+
 // WebKit: WebKitGTK's MiniBrowser through WebKitWebDriver and selenium-webdriver, under Xvfb.
-async function openWebKit({ dark, downloads }) {
+async function openWebKit({ dark, downloads, languages }) {
   const x = await startXvfb();
   const port = await freePort();
-  const driverEnv = { ...process.env, DISPLAY: x.display, ...(dark ? { GTK_THEME: "Adwaita:dark" } : {}) };
+  const driverEnv = { ...process.env, DISPLAY: x.display, ...webKitLocale(languages), ...(dark ? { GTK_THEME: "Adwaita:dark" } : {}) };
   const server = spawn(env("TAVRELIN_WEBKIT_DRIVER"), [`--port=${port}`], { stdio: "ignore", env: driverEnv });
   let driver;
   try {
@@ -320,12 +350,13 @@ export function treeMemory(root) {
   return total;
 }
 
-// Opens the page from disk in the tests' engine, in light or dark. Its downloads go into a
-// folder of the session's own.
-export async function openPage({ dark = false } = {}) {
-  const profile = scratch("tavrelin-profile-");
+// Opens the page from disk in the tests' engine, in light or dark, the browser set to prefer
+// `languages` (English unless asked). Its downloads go into a folder of the session's own. A
+// `profile` given is the browser's (Chromium's and Firefox's) and is kept when it closes.
+export async function openPage({ dark = false, languages = ["en-US", "en"], profile: kept = null } = {}) {
+  const profile = kept ?? scratch("tavrelin-profile-");
   const downloads = scratch("tavrelin-downloads-");
-  const session = await (engine === "webkit" ? openWebKit : openPuppeteer)({ dark, downloads, profile });
+  const session = await (engine === "webkit" ? openWebKit : openPuppeteer)({ dark, downloads, profile, languages });
   await session.goto(pathToFileURL(env("TAVRELIN_PAGE")).href);
   await waitFor(session, () => document.body.dataset.ready !== undefined);
   return {
@@ -333,7 +364,9 @@ export async function openPage({ dark = false } = {}) {
     downloads,
     close: async () => {
       await session.quit();
-      rmSync(profile, { recursive: true, force: true });
+      if (!kept) {
+        rmSync(profile, { recursive: true, force: true });
+      }
       rmSync(downloads, { recursive: true, force: true });
     },
   };

@@ -1094,6 +1094,33 @@ test("Stop keeps the missions written, leaves the others as they were, and split
   assert.deepEqual(await session.errors(), []);
 });
 
+test("a language chosen during a folder write says the write's progress and end in it, the write and the console box going on", async (t) => {
+  if (!(await folderOffered(t))) {
+    return;
+  }
+  const choice = (lang) =>
+    session.evaluate((lang) => {
+      const chooser = document.querySelector("#language");
+      chooser.value = lang;
+      chooser.dispatchEvent(new Event("change", { bubbles: true }));
+    }, lang);
+  await fakeFolder(session, { hold: ["almap03.alm"] });
+  await session.click("#save-folder");
+  await waitFor(session, () => document.querySelector("#notice").textContent === "Writing 6 missions: 5 written…");
+  await choice("de");
+  assert.equal(await notice(), "Speichern von 6 Missionen: 5 gespeichert…");
+  assert.equal(await text(session, "#stop-write"), "Speichern abbrechen");
+  assert.equal(await session.evaluate(() => document.querySelector("#progress").hidden), false);
+  await session.evaluate(() => window.releaseWrites());
+  await writeEnded();
+  assert.equal(await notice(), "6 Missionen wurden in game/MISSIONS gespeichert.");
+  assert.match(await consoleText(session), /Written to game\/MISSIONS\.\n$/);
+  await choice("en");
+  assert.equal(await notice(), "6 missions were written to game/MISSIONS.");
+  assert.deepEqual(await folderTree(session), { "scenario.res": "", MISSIONS: sampleMissions() });
+  assert.deepEqual(await session.errors(), []);
+});
+
 test("a tab closed during a write into the origin's own folder leaves whole missions and temporary names, which the next write removes", async (t) => {
   if (!(await folderOffered(t))) {
     return;
