@@ -5,9 +5,9 @@
 // are missing). A sentence with a count has a form for each of Intl.PluralRules' categories
 // of its language; a category without one (French and Spanish "many", for millions) takes
 // "other". `{name}` is filled from the sentence's values: a number as its language writes it,
-// a phrase in the same language; `{name:lower}` with its first letter made small, for an
-// English sentence that goes on inside another. What the console box shows is the console
-// tool's own English, and is not here.
+// a phrase in the same language; `{name:lower}` with its first letter made small, for a
+// sentence that goes on inside another (not in German, whose nouns keep their capital). What
+// the console box shows is the console tool's own English, and is not here.
 
 // The languages the page speaks, in their own names, in the order the chooser lists them.
 export const languages = { de: "Deutsch", en: "English", es: "Español", fr: "Français", pl: "Polski", ru: "Русский" };
@@ -388,10 +388,10 @@ export const sentences = {
   beforeThisFile: {
     en: "Before this file, {sentence:lower}",
     de: "Zur vorigen Datei: {sentence}",
-    fr: "Fichier précédent : {sentence}",
-    es: "Archivo anterior: {sentence}",
-    pl: "Poprzedni plik: {sentence}",
-    ru: "Предыдущий файл: {sentence}",
+    fr: "Fichier précédent : {sentence:lower}",
+    es: "Archivo anterior: {sentence:lower}",
+    pl: "Poprzedni plik: {sentence:lower}",
+    ru: "Предыдущий файл: {sentence:lower}",
   },
   dropped: {
     en: { one: "Of the {count} file dropped, only {file} is split.", other: "Of the {count} files dropped, only {file} is split." },

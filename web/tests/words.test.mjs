@@ -196,10 +196,13 @@ test("a phrase is said in the language asked, its counts and numbers as that lan
   assert.equal(render("missionsFound", { count: 22 }, "pl"), "Znaleziono 22 misje.");
   // French has a "many" form for millions in current engines, and none here: "other" is taken.
   assert.equal(render("missionsFound", { count: 1_000_000 }, "fr"), `${number(1_000_000, "fr")} missions trouvées.`);
-  // A phrase inside another is said in the same language; English makes its first letter small.
+  // A phrase inside another is said in the same language.
   const sentence = words("written", { count: 6, where: "game/MISSIONS" });
   assert.equal(render("beforeThisFile", { sentence }, "en"), "Before this file, 6 missions were written to game/MISSIONS.");
   assert.equal(render("beforeThisFile", { sentence }, "de"), "Zur vorigen Datei: 6 Missionen wurden in game/MISSIONS gespeichert.");
+  // After a colon the sentence goes on in small letters, but in German.
+  assert.equal(render("beforeThisFile", { sentence: words("nothingWritten") }, "es"), "Archivo anterior: no se guardó nada.");
+  assert.equal(render("beforeThisFile", { sentence: words("nothingWritten") }, "de"), "Zur vorigen Datei: Es wurde nichts gespeichert.");
   // The console tool's list of the missions a folder keeps, its runs and their joins in each
   // language; which names it shows is decided in English, the same in every language.
   const kept = writtenTo(6, "game/MISSIONS", [7n, 8n, 9n, 12n], "scenario.res");
