@@ -73,6 +73,16 @@ const expected = {
   },
 };
 
+// Where to unpack MISSIONS.zip, with the name each Windows gives Explorer's "Extract All".
+const unpack = {
+  en: `Unpack MISSIONS.zip into the game directory itself, the folder that holds scenario.res; the ZIP brings its own MISSIONS folder. Where Windows' "Extract All" proposes a new MISSIONS folder, choose the game directory instead.`,
+  de: "Entpacken Sie MISSIONS.zip direkt in den Spielordner, den Ordner mit scenario.res; die ZIP-Datei bringt ihren eigenen Ordner MISSIONS mit. Schlägt „Alle extrahieren“ von Windows einen neuen Ordner MISSIONS vor, wählen Sie stattdessen den Spielordner.",
+  fr: "Extrayez MISSIONS.zip directement dans le dossier du jeu, celui qui contient scenario.res\u00a0; le ZIP apporte son propre dossier MISSIONS. Si «\u00a0Extraire tout\u00a0» de Windows propose un nouveau dossier MISSIONS, choisissez plutôt le dossier du jeu.",
+  es: "Descomprime MISSIONS.zip directamente en la carpeta del juego, la que contiene scenario.res; el ZIP ya trae su propia carpeta MISSIONS. Si «Extraer todo» de Windows propone una carpeta MISSIONS nueva, elige en su lugar la carpeta del juego.",
+  pl: "Rozpakuj MISSIONS.zip bezpośrednio do folderu gry, tego z plikiem scenario.res; ZIP zawiera własny folder MISSIONS. Jeśli „Wyodrębnij wszystkie” w Windows proponuje nowy folder MISSIONS, wybierz zamiast niego folder gry.",
+  ru: "Распакуйте MISSIONS.zip прямо в папку игры, ту, где лежит scenario.res; в ZIP уже есть своя папка MISSIONS. Если «Извлечь все» в Windows предлагает новую папку MISSIONS, выберите вместо нее папку игры.",
+};
+
 // What the page says in words, outside the console box, as the player sees it.
 const shown = (session) =>
   session.evaluate(() => ({
@@ -127,6 +137,10 @@ for (const [lang, words] of Object.entries(expected)) {
       const { tag, ...said } = words;
       assert.deepEqual(await shown(session), { lang, chosen: lang, ...said });
       assert.equal(await consoleText(session), nativeConsole());
+      // The longest line the page says after a split, where to unpack MISSIONS.zip, measured too.
+      await session.click("#download");
+      await waitFor(session, () => /[^…]$/.test(document.querySelector("#notice").textContent), null, 20_000);
+      assert.equal(await text(session, "#notice"), unpack[lang]);
       const found = [];
       for (const [width, height] of [
         [1280, 800],
