@@ -716,8 +716,8 @@ export const sentences = {
       other: "{written}; dort bleiben {count} Missionen, die nicht aus {input} stammen: {names}.",
     },
     fr: {
-      one: "{written} ; il garde {count} mission qui ne vient pas de {input} : {names}.",
-      other: "{written} ; il garde {count} missions qui ne viennent pas de {input} : {names}.",
+      one: "{written} ; ce dossier garde aussi {count} mission qui ne vient pas de {input} : {names}.",
+      other: "{written} ; ce dossier garde aussi {count} missions qui ne viennent pas de {input} : {names}.",
     },
     es: {
       one: "{written}; allí se conserva {count} misión que no es de {input}: {names}.",

@@ -177,6 +177,18 @@ test("every sentence the page says is in words.js, and every sentence there is s
   assert.deepEqual(bare, [], "words in tavrelin.html itself");
 });
 
+test("French puts a no-break space before its two-part marks and inside its quotes", () => {
+  const spaced = [];
+  for (const [key, entry] of Object.entries(sentences)) {
+    for (const form of forms(entry.fr)) {
+      if (/ [:;?!»]| ?« /.test(form.replace(/\{\w+(?::\w+)?\}/g, "x"))) {
+        spaced.push(`${key}: ${form}`);
+      }
+    }
+  }
+  assert.deepEqual(spaced, []);
+});
+
 test("a phrase is said in the language asked, its counts and numbers as that language writes them", () => {
   const named = (lang, count) => render("fileAndSize", { file: "scenario.res", count }, lang);
   assert.deepEqual(
