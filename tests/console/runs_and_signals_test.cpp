@@ -179,7 +179,10 @@ TEST(RunsAndSignals, LockFileThatNoOneMayWriteIsStillWaitedFor) {
         ::close(held);
         EXPECT_EQ(waiting.run->wait().exitCode, 0) << flag;
         EXPECT_TRUE(hostShell("chattr -" + std::string(flag + 1) + " '" + waiting.lock.string() + "'")) << flag;
-        EXPECT_EQ(readFile(waiting.dir.path() / "console.txt"), cp437Banner() + kScanStart + kDone) << flag;
+        std::string console = cp437Banner();
+        console += kScanStart;
+        console += kDone;
+        EXPECT_EQ(readFile(waiting.dir.path() / "console.txt"), console) << flag;
         EXPECT_EQ(readFile(waiting.options.errors), WaitingRun::kWaiting) << flag;
         // The lock file that the run could not remove stays beside the missions.
         EXPECT_EQ(readFile(waiting.out / "almap01.alm"), "M7RoneM7R") << flag;
