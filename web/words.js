@@ -186,12 +186,37 @@ export const sentences = {
     ru: "Tavrelin: миссии из scenario.res",
   },
   help: {
-    en: "Tavrelin gives every single-player mission of Turvin, Turvin 2, SoQ and SoQ 2 a file of its own. Choose the game's <code>scenario.res</code> (from the game's directory), or drop it anywhere on this page: its missions appear below as <code>almap01.alm</code>, <code>almap02.alm</code> and so on, byte for byte as the console tool writes them. The file never leaves this computer: it is read and cut right here, in this page, and nothing is sent anywhere. Save the missions as <code>MISSIONS.zip</code>, or, where the browser can, straight into a <code>MISSIONS</code> folder in the game directory.",
-    de: "Tavrelin gibt jeder Einzelspielermission von Turvin, Turvin 2, SoQ und SoQ 2 eine eigene Datei. Wählen Sie die <code>scenario.res</code> des Spiels (aus dem Spielordner) oder ziehen Sie sie an eine beliebige Stelle dieser Seite: Die Missionen darin erscheinen unten als <code>almap01.alm</code>, <code>almap02.alm</code> usw., Byte für Byte so, wie das Konsolenprogramm sie schreibt. Die Datei verlässt diesen Computer nie: sie wird hier auf dieser Seite gelesen und zerlegt, und nichts wird irgendwohin gesendet. Speichern Sie die Missionen als <code>MISSIONS.zip</code> oder, wo der Browser es kann, direkt in einen Ordner <code>MISSIONS</code> im Spielordner.",
-    fr: "Tavrelin donne à chaque mission solo de Turvin, Turvin 2, SoQ et SoQ 2 son propre fichier. Choisissez le <code>scenario.res</code> du jeu (dans le dossier du jeu), ou déposez-le n'importe où sur cette page : ses missions apparaissent ci-dessous sous les noms <code>almap01.alm</code>, <code>almap02.alm</code>, etc., octet pour octet comme les écrit l'outil en console. Le fichier ne quitte jamais cet ordinateur : il est lu et découpé ici même, sur cette page, et rien n'est envoyé nulle part. Enregistrez les missions dans <code>MISSIONS.zip</code> ou, si le navigateur le permet, directement dans un dossier <code>MISSIONS</code> du dossier du jeu.",
-    es: "Tavrelin da a cada misión para un jugador de Turvin, Turvin 2, SoQ y SoQ 2 su propio archivo. Elige el <code>scenario.res</code> del juego (de la carpeta del juego) o suéltalo en cualquier parte de esta página: sus misiones aparecen abajo como <code>almap01.alm</code>, <code>almap02.alm</code>, etc., byte a byte como las escribe la herramienta de consola. El archivo nunca sale de este equipo: se lee y se divide aquí mismo, en esta página, y no se envía nada a ninguna parte. Guarda las misiones como <code>MISSIONS.zip</code> o, si el navegador lo permite, directamente en una carpeta <code>MISSIONS</code> dentro de la carpeta del juego.",
-    pl: "Tavrelin zapisuje każdą misję dla jednego gracza z gier Turvin, Turvin 2, SoQ i SoQ 2 w osobnym pliku. Wybierz plik <code>scenario.res</code> gry (z folderu gry) albo upuść go w dowolnym miejscu tej strony: jego misje pojawią się poniżej jako <code>almap01.alm</code>, <code>almap02.alm</code> i tak dalej, bajt w bajt takie same, jak zapisuje je narzędzie konsolowe. Plik nigdy nie opuszcza tego komputera: jest odczytywany i dzielony tutaj, na tej stronie, i nic nie jest nigdzie wysyłane. Zapisz misje jako <code>MISSIONS.zip</code> albo, jeśli przeglądarka na to pozwala, bezpośrednio w folderze <code>MISSIONS</code> w folderze gry.",
-    ru: "Tavrelin сохраняет каждую одиночную миссию игр Turvin, Turvin 2, SoQ и SoQ 2 в отдельный файл. Выберите файл <code>scenario.res</code> игры (из папки игры) или перетащите его в любое место этой страницы: его миссии появятся ниже как <code>almap01.alm</code>, <code>almap02.alm</code> и так далее, байт в байт такие же, как их записывает консольная программа. Файл никогда не покидает этот компьютер: он читается и разбивается прямо здесь, на этой странице, и ничего никуда не отправляется. Сохраните миссии в <code>MISSIONS.zip</code> или, если браузер это умеет, прямо в папку <code>MISSIONS</code> в папке игры.",
+    en:
+      "Tavrelin gives every single-player mission of Turvin, Turvin 2, SoQ and SoQ 2 a file of its own. Choose the game's <code>scenario.res</code> (from the game's directory), or drop it anywhere on this " +
+      "page: its missions appear below as <code>almap01.alm</code>, <code>almap02.alm</code> and so on, byte for byte as the console tool writes them. The file never leaves this computer: it is read and cut " +
+      "right here, in this page, and nothing is sent anywhere. Save the missions as <code>MISSIONS.zip</code>, or, where the browser can, straight into a <code>MISSIONS</code> folder in the game directory.",
+    de:
+      "Tavrelin gibt jeder Einzelspielermission von Turvin, Turvin 2, SoQ und SoQ 2 eine eigene Datei. Wählen Sie die <code>scenario.res</code> des Spiels (aus dem Spielordner) oder ziehen Sie sie an eine " +
+      "beliebige Stelle dieser Seite: Die Missionen darin erscheinen unten als <code>almap01.alm</code>, <code>almap02.alm</code> usw., Byte für Byte so, wie das Konsolenprogramm sie schreibt. Die Datei " +
+      "verlässt diesen Computer nie: sie wird hier auf dieser Seite gelesen und zerlegt, und nichts wird irgendwohin gesendet. Speichern Sie die Missionen als <code>MISSIONS.zip</code> oder, wo der Browser " +
+      "es kann, direkt in einen Ordner <code>MISSIONS</code> im Spielordner.",
+    fr:
+      "Tavrelin donne à chaque mission solo de Turvin, Turvin 2, SoQ et SoQ 2 son propre fichier. Choisissez le <code>scenario.res</code> du jeu (dans le dossier du jeu), ou déposez-le n'importe où sur " +
+      "cette page : ses missions apparaissent ci-dessous sous les noms <code>almap01.alm</code>, <code>almap02.alm</code>, etc., octet pour octet comme les écrit l'outil en console. Le fichier ne quitte " +
+      "jamais cet ordinateur : il est lu et découpé ici même, sur cette page, et rien n'est envoyé nulle part. Enregistrez les missions dans <code>MISSIONS.zip</code> ou, si le navigateur le permet, " +
+      "directement dans un dossier <code>MISSIONS</code> du dossier du jeu.",
+    es:
+      "Tavrelin da a cada misión para un jugador de Turvin, Turvin 2, SoQ y SoQ 2 su propio archivo. Elige el <code>scenario.res</code> del juego (de la carpeta del juego) o suéltalo en cualquier parte de " +
+      "esta página: sus misiones aparecen abajo como <code>almap01.alm</code>, <code>almap02.alm</code>, etc., byte a byte como las escribe la herramienta de consola. El archivo nunca sale de este equipo: " +
+      "se lee y se divide aquí mismo, en esta página, y no se envía nada a ninguna parte. Guarda las misiones como <code>MISSIONS.zip</code> o, si el navegador lo permite, directamente en una carpeta " +
+      "<code>MISSIONS</code> dentro de la carpeta del juego.",
+    pl:
+      "Tavrelin zapisuje każdą misję dla jednego gracza z gier Turvin, Turvin 2, SoQ i SoQ 2 w osobnym pliku. Wybierz plik <code>scenario.res</code> gry (z folderu gry) albo upuść go w dowolnym miejscu " +
+      "tej strony: jego misje pojawią się poniżej jako <code>almap01.alm</code>, <code>almap02.alm</code> i tak dalej, bajt w bajt takie same, jak zapisuje je narzędzie konsolowe. Plik nigdy nie opuszcza " +
+      "tego komputera: jest odczytywany i dzielony tutaj, na tej stronie, i nic nie jest nigdzie wysyłane. Zapisz misje jako <code>MISSIONS.zip</code> albo, jeśli przeglądarka na to pozwala, bezpośrednio " +
+      "w folderze <code>MISSIONS</code> w folderze gry.",
+    ru:
+      "Tavrelin сохраняет каждую одиночную миссию игр Turvin, Turvin 2, SoQ и SoQ 2 в отдельный файл. Выберите файл <code>scenario.res</code> " +
+      "игры (из папки игры) или перетащите его в любое место этой страницы: его миссии появятся ниже как " +
+      "<code>almap01.alm</code>, <code>almap02.alm</code> и так далее, байт в байт такие же, как их записывает консольная программа. Файл " +
+      "никогда не покидает этот компьютер: он читается и разбивается прямо здесь, на этой странице, и ничего никуда " +
+      "не отправляется. Сохраните миссии в <code>MISSIONS.zip</code> или, если браузер это умеет, прямо в папку <code>MISSIONS</code> в " +
+      "папке игры.",
   },
   unsupported: {
     en: "This browser cannot run the page: it needs WebAssembly and JavaScript modules. Open the page in a current Firefox, Safari, Chrome or Edge, or use the console tool.",
@@ -199,7 +224,9 @@ export const sentences = {
     fr: "Ce navigateur ne peut pas faire fonctionner la page : elle a besoin de WebAssembly et des modules JavaScript. Ouvrez la page dans une version récente de Firefox, Safari, Chrome ou Edge, ou utilisez l'outil en console.",
     es: "Este navegador no puede ejecutar la página: necesita WebAssembly y módulos de JavaScript. Abre la página en una versión actual de Firefox, Safari, Chrome o Edge, o usa la herramienta de consola.",
     pl: "Ta przeglądarka nie może uruchomić strony: strona wymaga WebAssembly i modułów JavaScript. Otwórz ją w aktualnej przeglądarce Firefox, Safari, Chrome lub Edge albo użyj narzędzia konsolowego.",
-    ru: "Этот браузер не может запустить страницу: ей нужны WebAssembly и модули JavaScript. Откройте страницу в свежей версии Firefox, Safari, Chrome или Edge либо воспользуйтесь консольной программой.",
+    ru:
+      "Этот браузер не может запустить страницу: ей нужны WebAssembly и модули JavaScript. Откройте страницу в свежей версии " +
+      "Firefox, Safari, Chrome или Edge либо воспользуйтесь консольной программой.",
   },
   noscript: {
     en: "The page needs JavaScript to cut the file; nothing is sent anywhere.",
@@ -374,16 +401,36 @@ export const sentences = {
     de: { one: "Das erste Byte von {file} steht vor der ersten Mission. Es gehört zu keiner Mission und wird nicht gespeichert.", other: "Die ersten {count} Bytes von {file} stehen vor der ersten Mission. Sie gehören zu keiner Mission und werden nicht gespeichert." },
     fr: { one: "Le premier octet de {file} précède la première mission. Il n'appartient à aucune mission et n'est pas enregistré.", other: "Les {count} premiers octets de {file} précèdent la première mission. Ils n'appartiennent à aucune mission et ne sont pas enregistrés." },
     es: { one: "El primer byte de {file} va antes de la primera misión. No pertenece a ninguna misión y no se guarda.", other: "Los primeros {count} bytes de {file} van antes de la primera misión. No pertenecen a ninguna misión y no se guardan." },
-    pl: { one: "Pierwszy bajt pliku {file} poprzedza pierwszą misję. Nie należy do żadnej misji i nie jest zapisywany.", few: "Pierwsze {count} bajty pliku {file} poprzedzają pierwszą misję. Nie należą do żadnej misji i nie są zapisywane.", many: "Pierwszych {count} bajtów pliku {file} poprzedza pierwszą misję. Nie należą do żadnej misji i nie są zapisywane.", other: "Pierwsze {count} bajta pliku {file} poprzedzają pierwszą misję. Nie należą do żadnej misji i nie są zapisywane." },
-    ru: { one: "Перед первой миссией в файле {file} идет {count} байт. Эти данные не относятся ни к одной миссии и не сохраняются.", few: "Перед первой миссией в файле {file} идут {count} байта. Эти данные не относятся ни к одной миссии и не сохраняются.", many: "Перед первой миссией в файле {file} идут {count} байт. Эти данные не относятся ни к одной миссии и не сохраняются.", other: "Перед первой миссией в файле {file} идут {count} байта. Эти данные не относятся ни к одной миссии и не сохраняются." },
+    pl: {
+      one: "Pierwszy bajt pliku {file} poprzedza pierwszą misję. Nie należy do żadnej misji i nie jest zapisywany.",
+      few: "Pierwsze {count} bajty pliku {file} poprzedzają pierwszą misję. Nie należą do żadnej misji i nie są zapisywane.",
+      many: "Pierwszych {count} bajtów pliku {file} poprzedza pierwszą misję. Nie należą do żadnej misji i nie są zapisywane.",
+      other: "Pierwsze {count} bajta pliku {file} poprzedzają pierwszą misję. Nie należą do żadnej misji i nie są zapisywane.",
+    },
+    ru: {
+      one: "Перед первой миссией в файле {file} идет {count} байт. Эти данные не относятся ни к одной миссии и не сохраняются.",
+      few: "Перед первой миссией в файле {file} идут {count} байта. Эти данные не относятся ни к одной миссии и не сохраняются.",
+      many: "Перед первой миссией в файле {file} идут {count} байт. Эти данные не относятся ни к одной миссии и не сохраняются.",
+      other: "Перед первой миссией в файле {file} идут {count} байта. Эти данные не относятся ни к одной миссии и не сохраняются.",
+    },
   },
   beforeOnlyMission: {
     en: { one: "The first byte of {file} comes before the mission. It belongs to no mission and is not saved.", other: "The first {count} bytes of {file} come before the mission. They belong to no mission and are not saved." },
     de: { one: "Das erste Byte von {file} steht vor der Mission. Es gehört zu keiner Mission und wird nicht gespeichert.", other: "Die ersten {count} Bytes von {file} stehen vor der Mission. Sie gehören zu keiner Mission und werden nicht gespeichert." },
     fr: { one: "Le premier octet de {file} précède la mission. Il n'appartient à aucune mission et n'est pas enregistré.", other: "Les {count} premiers octets de {file} précèdent la mission. Ils n'appartiennent à aucune mission et ne sont pas enregistrés." },
     es: { one: "El primer byte de {file} va antes de la misión. No pertenece a ninguna misión y no se guarda.", other: "Los primeros {count} bytes de {file} van antes de la misión. No pertenecen a ninguna misión y no se guardan." },
-    pl: { one: "Pierwszy bajt pliku {file} poprzedza misję. Nie należy do żadnej misji i nie jest zapisywany.", few: "Pierwsze {count} bajty pliku {file} poprzedzają misję. Nie należą do żadnej misji i nie są zapisywane.", many: "Pierwszych {count} bajtów pliku {file} poprzedza misję. Nie należą do żadnej misji i nie są zapisywane.", other: "Pierwsze {count} bajta pliku {file} poprzedzają misję. Nie należą do żadnej misji i nie są zapisywane." },
-    ru: { one: "Перед миссией в файле {file} идет {count} байт. Эти данные не относятся ни к одной миссии и не сохраняются.", few: "Перед миссией в файле {file} идут {count} байта. Эти данные не относятся ни к одной миссии и не сохраняются.", many: "Перед миссией в файле {file} идут {count} байт. Эти данные не относятся ни к одной миссии и не сохраняются.", other: "Перед миссией в файле {file} идут {count} байта. Эти данные не относятся ни к одной миссии и не сохраняются." },
+    pl: {
+      one: "Pierwszy bajt pliku {file} poprzedza misję. Nie należy do żadnej misji i nie jest zapisywany.",
+      few: "Pierwsze {count} bajty pliku {file} poprzedzają misję. Nie należą do żadnej misji i nie są zapisywane.",
+      many: "Pierwszych {count} bajtów pliku {file} poprzedza misję. Nie należą do żadnej misji i nie są zapisywane.",
+      other: "Pierwsze {count} bajta pliku {file} poprzedzają misję. Nie należą do żadnej misji i nie są zapisywane.",
+    },
+    ru: {
+      one: "Перед миссией в файле {file} идет {count} байт. Эти данные не относятся ни к одной миссии и не сохраняются.",
+      few: "Перед миссией в файле {file} идут {count} байта. Эти данные не относятся ни к одной миссии и не сохраняются.",
+      many: "Перед миссией в файле {file} идут {count} байт. Эти данные не относятся ни к одной миссии и не сохраняются.",
+      other: "Перед миссией в файле {file} идут {count} байта. Эти данные не относятся ни к одной миссии и не сохраняются.",
+    },
   },
   beforeThisFile: {
     en: "Before this file, {sentence:lower}",
@@ -398,8 +445,18 @@ export const sentences = {
     de: { one: "Von der {count} abgelegten Datei wird nur {file} zerlegt.", other: "Von den {count} abgelegten Dateien wird nur {file} zerlegt." },
     fr: { one: "Sur le {count} fichier déposé, seul {file} est découpé.", other: "Sur les {count} fichiers déposés, seul {file} est découpé." },
     es: { one: "Del {count} archivo arrastrado, solo se divide {file}.", other: "De los {count} archivos arrastrados, solo se divide {file}." },
-    pl: { one: "Spośród {count} upuszczonego pliku dzielony jest tylko {file}.", few: "Spośród {count} upuszczonych plików dzielony jest tylko {file}.", many: "Spośród {count} upuszczonych plików dzielony jest tylko {file}.", other: "Spośród {count} upuszczonego pliku dzielony jest tylko {file}." },
-    ru: { one: "Из {count} перетащенного файла разбивается только {file}.", few: "Из {count} перетащенных файлов разбивается только {file}.", many: "Из {count} перетащенных файлов разбивается только {file}.", other: "Из {count} перетащенного файла разбивается только {file}." },
+    pl: {
+      one: "Spośród {count} upuszczonego pliku dzielony jest tylko {file}.",
+      few: "Spośród {count} upuszczonych plików dzielony jest tylko {file}.",
+      many: "Spośród {count} upuszczonych plików dzielony jest tylko {file}.",
+      other: "Spośród {count} upuszczonego pliku dzielony jest tylko {file}.",
+    },
+    ru: {
+      one: "Из {count} перетащенного файла разбивается только {file}.",
+      few: "Из {count} перетащенных файлов разбивается только {file}.",
+      many: "Из {count} перетащенных файлов разбивается только {file}.",
+      other: "Из {count} перетащенного файла разбивается только {file}.",
+    },
   },
   waitsForWrite: {
     en: "{file}, chosen just now, will be split once the write into the folder ends.",
@@ -487,7 +544,12 @@ export const sentences = {
     fr: { one: "Enregistrement de la mission : {written} sur {count}…", other: "Enregistrement des missions : {written} sur {count}…" },
     es: { one: "Guardando la misión: {written} de {count}…", other: "Guardando misiones: {written} de {count}…" },
     pl: { one: "Zapisywanie {count} misji: zapisano {written}…", few: "Zapisywanie {count} misji: zapisano {written}…", many: "Zapisywanie {count} misji: zapisano {written}…", other: "Zapisywanie {count} misji: zapisano {written}…" },
-    ru: { one: "Сохранение {count} миссии: сохранено {written}…", few: "Сохранение {count} миссий: сохранено {written}…", many: "Сохранение {count} миссий: сохранено {written}…", other: "Сохранение {count} миссии: сохранено {written}…" },
+    ru: {
+      one: "Сохранение {count} миссии: сохранено {written}…",
+      few: "Сохранение {count} миссий: сохранено {written}…",
+      many: "Сохранение {count} миссий: сохранено {written}…",
+      other: "Сохранение {count} миссии: сохранено {written}…",
+    },
   },
   stopping: {
     extra: ["count"],
@@ -503,8 +565,18 @@ export const sentences = {
     de: { one: "Speichern abgebrochen: {count} {ofTotal} wurde in {where} gespeichert; {rest}.", other: "Speichern abgebrochen: {count} {ofTotal} wurden in {where} gespeichert; {rest}." },
     fr: { one: "Enregistrement arrêté : {count} mission {ofTotal} a été enregistrée dans {where} ; {rest}.", other: "Enregistrement arrêté : {count} missions {ofTotal} ont été enregistrées dans {where} ; {rest}." },
     es: { one: "Se detuvo el guardado: se guardó {count} {ofTotal} en {where}; {rest}.", other: "Se detuvo el guardado: se guardaron {count} {ofTotal} en {where}; {rest}." },
-    pl: { one: "Zapisywanie przerwane: zapisano {count} {ofTotal} w {where}; {rest}.", few: "Zapisywanie przerwane: zapisano {count} {ofTotal} w {where}; {rest}.", many: "Zapisywanie przerwane: zapisano {count} {ofTotal} w {where}; {rest}.", other: "Zapisywanie przerwane: zapisano {count} {ofTotal} w {where}; {rest}." },
-    ru: { one: "Сохранение остановлено: в {where} сохранено {count} {ofTotal}; {rest}.", few: "Сохранение остановлено: в {where} сохранено {count} {ofTotal}; {rest}.", many: "Сохранение остановлено: в {where} сохранено {count} {ofTotal}; {rest}.", other: "Сохранение остановлено: в {where} сохранено {count} {ofTotal}; {rest}." },
+    pl: {
+      one: "Zapisywanie przerwane: zapisano {count} {ofTotal} w {where}; {rest}.",
+      few: "Zapisywanie przerwane: zapisano {count} {ofTotal} w {where}; {rest}.",
+      many: "Zapisywanie przerwane: zapisano {count} {ofTotal} w {where}; {rest}.",
+      other: "Zapisywanie przerwane: zapisano {count} {ofTotal} w {where}; {rest}.",
+    },
+    ru: {
+      one: "Сохранение остановлено: в {where} сохранено {count} {ofTotal}; {rest}.",
+      few: "Сохранение остановлено: в {where} сохранено {count} {ofTotal}; {rest}.",
+      many: "Сохранение остановлено: в {where} сохранено {count} {ofTotal}; {rest}.",
+      other: "Сохранение остановлено: в {where} сохранено {count} {ofTotal}; {rest}.",
+    },
   },
   ofMissions: {
     en: { one: "of {count} mission", other: "of {count} missions" },
@@ -567,24 +639,54 @@ export const sentences = {
     de: { one: "{mission} konnte nicht in {where} gespeichert werden: {reason}; {count} {ofTotal} wurde gespeichert, {rest}.", other: "{mission} konnte nicht in {where} gespeichert werden: {reason}; {count} {ofTotal} wurden gespeichert, {rest}." },
     fr: { one: "Impossible d'enregistrer {mission} dans {where} : {reason} ; {count} mission {ofTotal} a été enregistrée, {rest}.", other: "Impossible d'enregistrer {mission} dans {where} : {reason} ; {count} missions {ofTotal} ont été enregistrées, {rest}." },
     es: { one: "No se pudo guardar {mission} en {where}: {reason}; se guardó {count} {ofTotal} y {rest}.", other: "No se pudo guardar {mission} en {where}: {reason}; se guardaron {count} {ofTotal} y {rest}." },
-    pl: { one: "Nie udało się zapisać {mission} w {where}: {reason}; zapisano {count} {ofTotal}, {rest}.", few: "Nie udało się zapisać {mission} w {where}: {reason}; zapisano {count} {ofTotal}, {rest}.", many: "Nie udało się zapisać {mission} w {where}: {reason}; zapisano {count} {ofTotal}, {rest}.", other: "Nie udało się zapisać {mission} w {where}: {reason}; zapisano {count} {ofTotal}, {rest}." },
-    ru: { one: "Не удалось сохранить {mission} в {where}: {reason}; сохранено {count} {ofTotal}, {rest}.", few: "Не удалось сохранить {mission} в {where}: {reason}; сохранено {count} {ofTotal}, {rest}.", many: "Не удалось сохранить {mission} в {where}: {reason}; сохранено {count} {ofTotal}, {rest}.", other: "Не удалось сохранить {mission} в {where}: {reason}; сохранено {count} {ofTotal}, {rest}." },
+    pl: {
+      one: "Nie udało się zapisać {mission} w {where}: {reason}; zapisano {count} {ofTotal}, {rest}.",
+      few: "Nie udało się zapisać {mission} w {where}: {reason}; zapisano {count} {ofTotal}, {rest}.",
+      many: "Nie udało się zapisać {mission} w {where}: {reason}; zapisano {count} {ofTotal}, {rest}.",
+      other: "Nie udało się zapisać {mission} w {where}: {reason}; zapisano {count} {ofTotal}, {rest}.",
+    },
+    ru: {
+      one: "Не удалось сохранить {mission} в {where}: {reason}; сохранено {count} {ofTotal}, {rest}.",
+      few: "Не удалось сохранить {mission} в {where}: {reason}; сохранено {count} {ofTotal}, {rest}.",
+      many: "Не удалось сохранить {mission} в {where}: {reason}; сохранено {count} {ofTotal}, {rest}.",
+      other: "Не удалось сохранить {mission} в {where}: {reason}; сохранено {count} {ofTotal}, {rest}.",
+    },
   },
   notRemoved: {
     en: { one: "{sentence} {files} could not be removed; delete it.", other: "{sentence} {files} could not be removed; delete them." },
     de: { one: "{sentence} {files} konnte nicht entfernt werden; bitte löschen Sie die Datei.", other: "{sentence} {files} konnten nicht entfernt werden; bitte löschen Sie die Dateien." },
     fr: { one: "{sentence} Impossible de supprimer {files} : supprimez-le vous-même.", other: "{sentence} Impossible de supprimer {files} : supprimez-les vous-même." },
     es: { one: "{sentence} No se pudo eliminar {files}; bórralo a mano.", other: "{sentence} No se pudieron eliminar {files}; bórralos a mano." },
-    pl: { one: "{sentence} Nie udało się usunąć pliku {files}; usuń go ręcznie.", few: "{sentence} Nie udało się usunąć plików {files}; usuń je ręcznie.", many: "{sentence} Nie udało się usunąć plików {files}; usuń je ręcznie.", other: "{sentence} Nie udało się usunąć plików {files}; usuń je ręcznie." },
-    ru: { one: "{sentence} Не удалось удалить {files}; удалите вручную.", few: "{sentence} Не удалось удалить {files}; удалите вручную.", many: "{sentence} Не удалось удалить {files}; удалите вручную.", other: "{sentence} Не удалось удалить {files}; удалите вручную." },
+    pl: {
+      one: "{sentence} Nie udało się usunąć pliku {files}; usuń go ręcznie.",
+      few: "{sentence} Nie udało się usunąć plików {files}; usuń je ręcznie.",
+      many: "{sentence} Nie udało się usunąć plików {files}; usuń je ręcznie.",
+      other: "{sentence} Nie udało się usunąć plików {files}; usuń je ręcznie.",
+    },
+    ru: {
+      one: "{sentence} Не удалось удалить {files}; удалите вручную.",
+      few: "{sentence} Не удалось удалить {files}; удалите вручную.",
+      many: "{sentence} Не удалось удалить {files}; удалите вручную.",
+      other: "{sentence} Не удалось удалить {files}; удалите вручную.",
+    },
   },
   listedOf: {
     en: { one: "The list shows the first {listed} of the {count} mission; MISSIONS.zip holds them all.", other: "The list shows the first {listed} of the {count} missions; MISSIONS.zip holds them all." },
     de: { one: "Die Liste zeigt die ersten {listed} der {count} Mission; MISSIONS.zip enthält alle.", other: "Die Liste zeigt die ersten {listed} der {count} Missionen; MISSIONS.zip enthält alle." },
     fr: { one: "La liste affiche les {listed} premières des {count} mission ; MISSIONS.zip les contient toutes.", other: "La liste affiche les {listed} premières des {count} missions ; MISSIONS.zip les contient toutes." },
     es: { one: "La lista muestra las primeras {listed} de las {count} misión; MISSIONS.zip las contiene todas.", other: "La lista muestra las primeras {listed} de las {count} misiones; MISSIONS.zip las contiene todas." },
-    pl: { one: "Lista pokazuje pierwsze {listed} z {count} misji; MISSIONS.zip zawiera wszystkie.", few: "Lista pokazuje pierwsze {listed} z {count} misji; MISSIONS.zip zawiera wszystkie.", many: "Lista pokazuje pierwsze {listed} z {count} misji; MISSIONS.zip zawiera wszystkie.", other: "Lista pokazuje pierwsze {listed} z {count} misji; MISSIONS.zip zawiera wszystkie." },
-    ru: { one: "В списке первые {listed} из {count} миссии; в MISSIONS.zip есть все.", few: "В списке первые {listed} из {count} миссий; в MISSIONS.zip есть все.", many: "В списке первые {listed} из {count} миссий; в MISSIONS.zip есть все.", other: "В списке первые {listed} из {count} миссии; в MISSIONS.zip есть все." },
+    pl: {
+      one: "Lista pokazuje pierwsze {listed} z {count} misji; MISSIONS.zip zawiera wszystkie.",
+      few: "Lista pokazuje pierwsze {listed} z {count} misji; MISSIONS.zip zawiera wszystkie.",
+      many: "Lista pokazuje pierwsze {listed} z {count} misji; MISSIONS.zip zawiera wszystkie.",
+      other: "Lista pokazuje pierwsze {listed} z {count} misji; MISSIONS.zip zawiera wszystkie.",
+    },
+    ru: {
+      one: "В списке первые {listed} из {count} миссии; в MISSIONS.zip есть все.",
+      few: "В списке первые {listed} из {count} миссий; в MISSIONS.zip есть все.",
+      many: "В списке первые {listed} из {count} миссий; в MISSIONS.zip есть все.",
+      other: "В списке первые {listed} из {count} миссии; в MISSIONS.zip есть все.",
+    },
   },
   changedSinceSplit: {
     en: "{file} changed since it was split; choose it again.",
@@ -608,7 +710,9 @@ export const sentences = {
     fr: "Extrayez MISSIONS.zip directement dans le dossier du jeu, celui qui contient scenario.res ; le ZIP apporte son propre dossier MISSIONS. Si « Extraire tout » de Windows propose un nouveau dossier MISSIONS, choisissez plutôt le dossier du jeu.",
     es: "Descomprime MISSIONS.zip directamente en la carpeta del juego, la que contiene scenario.res; el ZIP ya trae su propia carpeta MISSIONS. Si «Extraer todo» de Windows propone una carpeta MISSIONS nueva, elige en su lugar la carpeta del juego.",
     pl: "Rozpakuj MISSIONS.zip bezpośrednio do folderu gry, tego z plikiem scenario.res; ZIP zawiera własny folder MISSIONS. Jeśli „Wyodrębnij wszystkie” w Windows proponuje nowy folder MISSIONS, wybierz zamiast niego folder gry.",
-    ru: "Распакуйте MISSIONS.zip прямо в папку игры, ту, где лежит scenario.res; в ZIP уже есть своя папка MISSIONS. Если «Извлечь все» в Windows предлагает новую папку MISSIONS, выберите вместо нее папку игры.",
+    ru:
+      "Распакуйте MISSIONS.zip прямо в папку игры, ту, где лежит scenario.res; в ZIP уже есть своя папка MISSIONS. Если «Извлечь все» в " +
+      "Windows предлагает новую папку MISSIONS, выберите вместо нее папку игры.",
   },
   notReadAgain: {
     en: "{file} could not be read again",
